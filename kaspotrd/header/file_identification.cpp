@@ -1,0 +1,73 @@
+// Recognising a GeoSPOT image by its ".hdr" header.
+#include "kaspotrd/header/file_identification.h"
+
+#include <new>
+#include <optional>
+
+#include "kaspotrd/header/keyword_scan.h"
+#include "kaspotrd/header/text_file.h"
+#include "kaspotrd/platform/file_error.h"
+#include "kaspotrd/platform/path_parts.h"
+
+namespace kaspotrd {
+
+namespace {
+
+// Reads the eight layout keys into description, each default written before its lookup. False when NCOLS or
+// NROWS is missing.
+bool readLayout(const LoadedText& header, RasterDescription& description) {
+    const char* text = header.text();
+    std::int32_t length = header.length();
+    if (findLong("NCOLS", text, length, description.width) == 0) {
+        return false;
+    }
+    if (findLong("NROWS", text, length, description.height) == 0) {
+        return false;
+    }
+    description.bitsPerSample = 8;
+    findLong("NBITS", text, length, description.bitsPerSample);
+    description.skipBytes = 0;
+    findLong("SKIPBYTES", text, length, description.skipBytes);
+    description.bandCount = 1;
+    findLong("NBANDS", text, length, description.bandCount);
+    description.recordSkipBytes = 0;
+    findLong("RECORDSKIPBYTES", text, length, description.recordSkipBytes);
+    description.bandRowBytes = static_cast<std::int32_t>(defaultBandRowBytes(description));
+    findLong("BANDROWBYTES", text, length, description.bandRowBytes);
+    description.totalRowBytes = static_cast<std::int32_t>(defaultTotalRowBytes(description));
+    findLong("TOTALROWBYTES", text, length, description.totalRowBytes);
+    return true;
+}
+
+}  // namespace
+
+std::int32_t identifyByFile(KaFileStream& stream, std::string& headerPath, RasterDescription& description) {
+    const char* imagePath = stream.pathName();
+    if (imagePath == nullptr) {
+        return notRecognised;
+    }
+    try {
+        // A path too long to compose names no header: the empty path never opens.
+        headerPath = platform::sidePath(imagePath, ".hdr").value_or(std::string());
+    } catch (const std::bad_alloc&) {
+        return notRecognised;
+    }
+    return checkHeaderFile(headerPath, stream, description) == 1 ? recognised : notRecognised;
+}
+
+std::int32_t checkHeaderFile(const std::string& headerPath, KaFileStream& stream, RasterDescription& description) {
+    try {
+        LoadedText header = loadTextFile(headerPath);
+        if (!header.isLoaded() || !readLayout(header, description)) {
+            return 0;
+        }
+        std::uint32_t expected = expectedImageLength(description);
+        return stream.length() == expected ? 1 : 0;
+    } catch (const platform::FileError&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+}  // namespace kaspotrd

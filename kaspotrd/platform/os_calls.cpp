@@ -1,0 +1,18 @@
+// The module's seam: each call goes straight to the system's own.
+#include "kaspotrd/platform/os_calls.h"
+
+namespace kaspotrd::platform::os {
+
+NativeHandle openForReading(const char* path) noexcept { return native::openForReading(path); }
+bool queryLength(NativeHandle file, std::uint64_t& length) noexcept { return native::queryLength(file, length); }
+NativeHandle createMapping(NativeHandle file, std::uint64_t length) noexcept {
+    return native::createMapping(file, length);
+}
+const void* mapView(NativeHandle mapping, std::uint64_t length) noexcept { return native::mapView(mapping, length); }
+void unmapView(const void* view, std::uint64_t length) noexcept { native::unmapView(view, length); }
+void closeMapping(NativeHandle mapping) noexcept { native::closeMapping(mapping); }
+void closeFile(NativeHandle file) noexcept { native::closeFile(file); }
+void* allocateZeroed(std::size_t size) noexcept { return native::allocateZeroed(size); }
+void release(void* block) noexcept { native::release(block); }
+
+}  // namespace kaspotrd::platform::os

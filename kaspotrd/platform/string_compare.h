@@ -1,0 +1,39 @@
+// Comparing texts without regard to ASCII letter case, whatever the C locale says.
+#ifndef KASPOTRD_PLATFORM_STRING_COMPARE_H
+#define KASPOTRD_PLATFORM_STRING_COMPARE_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace kaspotrd::platform {
+
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when the first count bytes of text and prefix agree, letter case aside; both ending early also agree.
+inline bool startsWithIgnoringAsciiCase(const char* text, const char* prefix, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (asciiLower(text[i]) != asciiLower(prefix[i])) {
+            return false;
+        }
+        if (text[i] == '\0') {
+            return true;
+        }
+    }
+    return true;
+}
+
+inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace kaspotrd::platform
+
+#endif  // KASPOTRD_PLATFORM_STRING_COMPARE_H

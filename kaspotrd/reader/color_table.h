@@ -1,0 +1,29 @@
+// Colour table files (".clr", ".pal"): comment lines starting with "!", then 256 lines "index red green blue".
+#ifndef KASPOTRD_READER_COLOR_TABLE_H
+#define KASPOTRD_READER_COLOR_TABLE_H
+
+#include <array>
+
+#include "kaspotrd/front/interfaces.h"
+#include "kaspotrd/header/raster_description.h"
+#include "kaspotrd/header/text_file.h"
+
+namespace kaspotrd {
+
+using ColorTable = std::array<ColorEntry, colorTableSize>;
+
+// Entry i is grey i, with 255 in the fourth byte.
+void fillGreyRamp(ColorTable& table);
+
+// Reads 256 entry lines, each ended by a line feed, into table. False, with table partly written, when fewer
+// than 256 lines are there. A colour a line's scan does not reach keeps the previous entry's value (0 before
+// the first); values outside the signed 32-bit range saturate before their low 8 bits are taken.
+bool parseColorTable(const char* text, ColorTable& table);
+
+// The colour table text beside the stream's image: its ".clr" file, or the ".pal" file when no ".clr" file
+// opens. Neither opening is a status; FileError and std::bad_alloc pass to the caller.
+LoadedText loadColorTableText(KaFileStream& stream);
+
+}  // namespace kaspotrd
+
+#endif  // KASPOTRD_READER_COLOR_TABLE_H

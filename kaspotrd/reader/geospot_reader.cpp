@@ -1,0 +1,147 @@
+// The reader object: construction, the relayed operations, open and the colour table.
+#include "kaspotrd/reader/geospot_reader.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+#include <optional>
+
+#include "kaspotrd/header/keyword_scan.h"
+#include "kaspotrd/header/text_file.h"
+#include "kaspotrd/platform/file_error.h"
+#include "kaspotrd/platform/string_compare.h"
+#include "kaspotrd/reader/color_table.h"
+
+namespace kaspotrd {
+
+namespace {
+
+// What a MAPUNITS word makes of a resolution: the TIFF unit it writes (0 for none) and the factor applied.
+struct MapUnit {
+    std::int32_t resolutionUnit;
+    double factor;
+};
+
+MapUnit mapUnitFor(const std::string& word) {
+    if (platform::equalsIgnoringAsciiCase(word, "inches")) {
+        return {2, 1.0};
+    }
+    if (platform::equalsIgnoringAsciiCase(word, "feet")) {
+        return {2, 0.08333333333333333};
+    }
+    if (platform::equalsIgnoringAsciiCase(word, "meters")) {
+        return {3, 0.01};
+    }
+    return {0, 1.0};
+}
+
+// One axis: pixels per unit from the pixel size after keyword, or 1 / pixels across the image when the header
+// gives no pixel size (a key without a number counts as none).
+void resolveAxis(const char* keyword, const char* text, std::int32_t textLength, std::int32_t pixels,
+                 const MapUnit& unit, double& resolution, std::int32_t& resolutionUnit) {
+    double pixelSize = std::numeric_limits<double>::quiet_NaN();
+    if (findDouble(keyword, text, textLength, pixelSize) == 1 && !std::isnan(pixelSize)) {
+        resolution = 1.0 / pixelSize;
+        if (unit.resolutionUnit != 0) {
+            resolution *= unit.factor;
+            resolutionUnit = unit.resolutionUnit;
+        }
+    } else {
+        resolution = 1.0 / static_cast<double>(static_cast<std::uint32_t>(pixels));
+        resolutionUnit = 1;
+    }
+}
+
+}  // namespace
+
+GeoSpotReader::GeoSpotReader(KaFileStream* stream, const std::string& headerPath,
+                             const RasterDescription& description)
+    : stream(stream), headerPath(headerPath), description(description) {}
+
+KaWord GeoSpotReader::passA(KaWord first, KaWord second) { return stream->relayA(first, second); }
+std::int32_t GeoSpotReader::passB() { return stream->relayB(); }
+void GeoSpotReader::passC() { stream->relayC(); }
+
+std::int32_t GeoSpotReader::open(KaWord mode) {
+    opened = false;
+    if (stream->open(mode) == 0) {
+        return 0;
+    }
+    try {
+        LoadedText header = loadTextFile(headerPath);
+        if (!header.isLoaded()) {
+            return 0;
+        }
+        std::optional<RowLayout> plan = planRows(description);
+        if (!plan) {
+            return 0;
+        }
+        if (plan->bandCount == 3) {
+            prepareBandBuffers(plan->bandBufferSize);
+            description.bandOrderCode = 123;  // a header without BAND_RGB stores its bands in file order
+            findLong("BAND_RGB", header.text(), header.length(), description.bandOrderCode);
+            if (!setReadOrder()) {
+                return 0;
+            }
+        } else if (loadColorTable() == 0) {
+            return 0;
+        }
+        computeResolution(header.text(), header.length());
+        layout = *plan;
+        opened = true;
+        return 1;
+    } catch (const platform::FileError&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+void GeoSpotReader::prepareBandBuffers(std::uint32_t bufferSize) {
+    readOrder = {};
+    for (platform::ByteBuffer& buffer : bandBuffers) {
+        buffer = platform::ByteBuffer(bufferSize);
+    }
+}
+
+bool GeoSpotReader::setReadOrder() {
+    switch (description.bandOrderCode) {
+        case 1:
+        case 123:
+            readOrder = {bandBuffers[0].data(), bandBuffers[1].data(), bandBuffers[2].data()};
+            return true;
+        case 3:
+        case 321:
+            readOrder = {bandBuffers[2].data(), bandBuffers[1].data(), bandBuffers[0].data()};
+            return true;
+        default:
+            return false;
+    }
+}
+
+void GeoSpotReader::computeResolution(const char* text, std::int32_t textLength) {
+    std::string unitWord;
+    findWord("MAPUNITS", text, textLength, unitWord);
+    MapUnit unit = mapUnitFor(unitWord);
+    resolveAxis("XDIM", text, textLength, description.width, unit, description.xResolution,
+                description.resolutionUnit);
+    resolveAxis("YDIM", text, textLength, description.height, unit, description.yResolution,
+                description.resolutionUnit);
+}
+
+std::int32_t GeoSpotReader::loadColorTable() {
+    description.colorCount = colorTableSize;
+    fillGreyRamp(description.colorTable);
+    try {
+        LoadedText text = loadColorTableText(*stream);
+        ColorTable parsed;
+        if (text.isLoaded() && parseColorTable(text.text(), parsed)) {
+            description.colorTable = parsed;
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+}  // namespace kaspotrd

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, skipping those already present.
+# Usage: scripts/install-deps.sh GROUP...   (groups: build test host bench fuzz lint)
+set -euo pipefail
+
+packages_for() {
+    case "$1" in
+        build) echo "cmake ninja-build g++ make" ;;
+        test) echo "libgtest-dev libgmock-dev" ;;
+        host) echo "libpng-dev libtiff-dev pkg-config" ;;
+        bench) echo "libbenchmark-dev time" ;;
+        fuzz) echo "clang libclang-rt-14-dev" ;;
+        lint) echo "clang-tidy cppcheck clang-format" ;;
+        *) echo "unknown package group: $1" >&2; exit 2 ;;
+    esac
+}
+
+wanted=()
+for group in "$@"; do
+    for package in $(packages_for "$group"); do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            wanted+=("$package")
+        fi
+    done
+done
+[ ${#wanted[@]} -eq 0 ] && exit 0
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "installing ${wanted[*]} needs root" >&2; exit 1; }
+    as_root=(sudo)
+fi
+echo "installing: ${wanted[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}"

@@ -1,0 +1,44 @@
+// Fault injection through the module's system seam: fail a chosen call, and count what is held open.
+#ifndef KASPOTRD_TESTS_FAULT_INJECTION_H
+#define KASPOTRD_TESTS_FAULT_INJECTION_H
+
+#include <cstddef>
+
+namespace kaspotrd::testing {
+
+enum class OsCall { openForReading, queryLength, createMapping, mapView, allocateZeroed };
+inline constexpr OsCall allOsCalls[] = {OsCall::openForReading, OsCall::queryLength, OsCall::createMapping,
+                                        OsCall::mapView, OsCall::allocateZeroed};
+const char* osCallName(OsCall call);
+
+// Files, mappings, views and blocks obtained through the seam and not yet released.
+struct LiveResources {
+    int files = 0;
+    int mappings = 0;
+    int views = 0;
+    int blocks = 0;
+    bool operator==(const LiveResources& other) const {
+        return files == other.files && mappings == other.mappings && views == other.views && blocks == other.blocks;
+    }
+};
+LiveResources liveResources();
+
+// Calls of each kind made since the last reset.
+int callCount(OsCall call);
+
+// Makes the nth call of that kind from now fail (1 = the next one); 0 fails none. Resets every count.
+void failNthCall(OsCall call, int nth);
+void resetFaults();
+
+// Resets the faults on entry and on exit.
+class FaultScope {
+public:
+    FaultScope() { resetFaults(); }
+    ~FaultScope() { resetFaults(); }
+    FaultScope(const FaultScope&) = delete;
+    FaultScope& operator=(const FaultScope&) = delete;
+};
+
+}  // namespace kaspotrd::testing
+
+#endif  // KASPOTRD_TESTS_FAULT_INJECTION_H

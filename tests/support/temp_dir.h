@@ -1,0 +1,30 @@
+// A fresh directory for one test's files, removed with everything in it when the test ends.
+#ifndef KASPOTRD_TESTS_TEMP_DIR_H
+#define KASPOTRD_TESTS_TEMP_DIR_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kaspotrd::testing {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    // The path of name inside the directory.
+    std::string path(const std::string& name) const;
+    // Writes contents to name (creating directories on the way) and answers its path.
+    std::string write(const std::string& name, const std::string& contents) const;
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& contents) const;
+
+private:
+    std::string root_;
+};
+
+}  // namespace kaspotrd::testing
+
+#endif  // KASPOTRD_TESTS_TEMP_DIR_H
