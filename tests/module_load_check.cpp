@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "kaspotrd/front/interfaces.h"
-#include "tests/support/loaded_module.h"
+#include "tests/support/shared_library.h"
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
 #else
     const char* path = argc > 1 ? argv[1] : "./kaspotrd80.so";
 #endif
-    kaspotrd::testing::LoadedModule module(path);
+    kaspotrd::testing::SharedLibrary module(path);
     if (!module.isLoaded()) {
         std::fprintf(stderr, "cannot load %s: %s\n", path, module.error().c_str());
         return 1;

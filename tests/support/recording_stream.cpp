@@ -77,7 +77,8 @@ void RecordingStream::relayC() {
 
 KaWord RecordingStream::relayA(KaWord first, KaWord second) {
     enter("relayA");
-    calls.push_back({"relayA", {static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)},
+    calls.push_back({"relayA",
+                     {static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)},
                      static_cast<std::int64_t>(relayAAnswer)});
     return relayAAnswer;
 }

@@ -6,6 +6,12 @@
 #include <random>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <system_error>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace kaspotrd::testing {
 
 namespace {
@@ -48,6 +54,15 @@ std::string TempDir::write(const std::string& name, const std::string& contents)
 
 std::string TempDir::write(const std::string& name, const std::vector<std::uint8_t>& contents) const {
     return write(name, std::string(contents.begin(), contents.end()));
+}
+
+bool TempDir::makeSpecialFile(const std::string& name) const {
+#if defined(_WIN32)
+    std::error_code error;
+    return std::filesystem::create_directory(path(name), error);
+#else
+    return ::mkfifo(path(name).c_str(), 0600) == 0;
+#endif
 }
 
 }  // namespace kaspotrd::testing

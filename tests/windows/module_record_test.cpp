@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kaspotrd/front/interfaces.h"
-#include "tests/support/loaded_module.h"
+#include "tests/support/shared_library.h"
 #include "tests/support/recording_stream.h"
 #include "tests/support/temp_dir.h"
 
@@ -163,7 +163,7 @@ TEST(ModuleRecord, ReadsAnImageOnADriveThroughTheLoadedModule) {
     std::replace(windowsImage.begin(), windowsImage.end(), '/', '\\');
     ASSERT_EQ(windowsImage.substr(1, 2), ":\\") << windowsImage;
 
-    testing::LoadedModule module(moduleFile);
+    testing::SharedLibrary module(moduleFile);
     ASSERT_TRUE(module.isLoaded()) << module.error();
     auto identify = module.function<KaModuleIdentifyFunction>("moduleIdentify");
     auto newAnalyzer = module.function<KaNewFileAnalyzerFunction>("newKaFileAnalyzer");

@@ -1,7 +1,7 @@
 // A dynamic library loaded with the system loader, as a host loads the module: dlopen on POSIX systems,
 // LoadLibraryA on Windows. Move-only; unloaded when destroyed.
-#ifndef KASPOTRD_TESTS_LOADED_MODULE_H
-#define KASPOTRD_TESTS_LOADED_MODULE_H
+#ifndef KASPOTRD_TESTS_SHARED_LIBRARY_H
+#define KASPOTRD_TESTS_SHARED_LIBRARY_H
 
 #include <string>
 #include <utility>
@@ -17,16 +17,16 @@
 
 namespace kaspotrd::testing {
 
-class LoadedModule {
+class SharedLibrary {
 public:
     // Loads the library at path; isLoaded() tells whether it worked, error() why not.
-    explicit LoadedModule(const std::string& path) { load(path); }
-    ~LoadedModule() { unload(); }
-    LoadedModule(LoadedModule&& other) noexcept
+    explicit SharedLibrary(const std::string& path) { load(path); }
+    ~SharedLibrary() { unload(); }
+    SharedLibrary(SharedLibrary&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
-    LoadedModule& operator=(LoadedModule&&) = delete;
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
+    SharedLibrary& operator=(SharedLibrary&&) = delete;
+    SharedLibrary(const SharedLibrary&) = delete;
+    SharedLibrary& operator=(const SharedLibrary&) = delete;
 
     bool isLoaded() const { return handle_ != nullptr; }
     const std::string& error() const { return error_; }
@@ -77,4 +77,4 @@ private:
 
 }  // namespace kaspotrd::testing
 
-#endif  // KASPOTRD_TESTS_LOADED_MODULE_H
+#endif  // KASPOTRD_TESTS_SHARED_LIBRARY_H
