@@ -62,4 +62,12 @@ skipped=$(grep -c '^\[  SKIPPED \] 1 test, listed below:$' "$junit" || true)
 [ "$cases" -gt 0 ] || fail "no GoogleTest case ran under Wine"
 [ $((passed + skipped)) -eq "$cases" ] || fail "$cases GoogleTest cases started, $passed passed, $skipped skipped"
 grep -q '^module kind 1: KA Image File Reader$' "$junit" || fail "the module did not load under Wine"
+# A program whose case list came back empty under Wine would add no case at all: each must have some.
+commands=$(ctest --test-dir "$build" -N -V | grep 'Test command:')
+for listing in $(find "$build" -name '*\[1\]_include.cmake' | sort); do
+    program=$(basename "$listing" '[1]_include.cmake')
+    count=$(grep -cF "/$program.exe\"" <<<"$commands" || true)
+    [ "$count" -gt 0 ] || fail "$program listed no test case under Wine"
+    echo "windows: $program lists $count cases"
+done
 echo "windows: $cases GoogleTest cases ran under Wine: $passed passed, $skipped skipped"
