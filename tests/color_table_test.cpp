@@ -1,7 +1,6 @@
 // Colour table files: which file is read, how its lines become entries, and the grey ramp otherwise.
 #include "kaspotrd/reader/color_table.h"
 
-
 #include <gtest/gtest.h>
 
 #include <fstream>

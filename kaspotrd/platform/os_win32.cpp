@@ -35,8 +35,8 @@ bool isRegularFile(HANDLE file) {
 static_assert(invalidHandle == -1, "invalidHandle must equal INVALID_HANDLE_VALUE");
 
 NativeHandle openForReading(const char* path) noexcept {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return invalidHandle;
     }

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "kaspotrd/front/interfaces.h"
-#include "tests/support/shared_library.h"
 #include "tests/support/recording_stream.h"
+#include "tests/support/shared_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace kaspotrd {
@@ -67,8 +67,8 @@ private:
 };
 
 std::string versionOf(DWORD high, DWORD low) {
-    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) +
-           "." + std::to_string(LOWORD(low));
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) + "." +
+           std::to_string(LOWORD(low));
 }
 
 TEST(ModuleRecord, CarriesTheVersionRecord) {
@@ -86,12 +86,8 @@ TEST(ModuleRecord, CarriesTheVersionRecord) {
         const char* want;
     };
     const Entry entries[] = {
-        {"FileVersion", "8,0,0,4"},
-        {"ProductVersion", "8,0,0,4"},
-        {"FileDescription", "GeoSPOT Reader DLL"},
-        {"InternalName", "kaspotrd"},
-        {"OriginalFilename", "kaspotrd80.dll"},
-        {"CompanyName", "Brimvale"},
+        {"FileVersion", "8,0,0,4"},   {"ProductVersion", "8,0,0,4"},          {"FileDescription", "GeoSPOT Reader DLL"},
+        {"InternalName", "kaspotrd"}, {"OriginalFilename", "kaspotrd80.dll"}, {"CompanyName", "Brimvale"},
     };
     for (const Entry& entry : entries) {
         EXPECT_EQ(record.text(entry.name), entry.want) << entry.name;

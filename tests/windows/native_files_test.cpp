@@ -39,10 +39,8 @@ TEST(NativeFiles, OpensOnlyExistingRegularFiles) {
         bool wantOpen;
     };
     const Case cases[] = {
-        {file, true},
-        {dir.path("missing.hdr"), false},
-        {folder, false},  // a directory is no side file
-        {"NUL", false},   // nor is a device
+        {file, true},      {dir.path("missing.hdr"), false}, {folder, false},  // a directory is no side file
+        {"NUL", false},                                                        // nor is a device
         {"CONIN$", false},
     };
     for (const Case& c : cases) {
@@ -64,8 +62,8 @@ TEST(NativeFiles, OpensForReadingOnlyAndLetsOtherReadersIn) {
     HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE) << "a second reader is refused";
     CloseHandle(reader);
-    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE writer = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                0, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "a writer got in while the file was open";
     if (writer != INVALID_HANDLE_VALUE) {
         CloseHandle(writer);

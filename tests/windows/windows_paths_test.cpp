@@ -123,12 +123,12 @@ TEST_F(DriveFolder, ReadsImagesByAbsoluteAndRelativeWindowsPaths) {
     writeImage("SCENE2.BIL", "SCENE2.hdr");
     const std::string drive = root.string().substr(0, 2);
     const std::string images[] = {
-        absolute,                   // C:\...\drive\data\scene.bil
-        "scene.east.bil",           // relative to the current directory
+        absolute,          // C:\...\drive\data\scene.bil
+        "scene.east.bil",  // relative to the current directory
         root.string() + "\\maps.old\\scene",
         "SCENE2.BIL",
-        drive + "scene.east.bil",   // drive-relative: the current directory of that drive
-        "data/scene.bil",           // forward slashes are separators too
+        drive + "scene.east.bil",  // drive-relative: the current directory of that drive
+        "data/scene.bil",          // forward slashes are separators too
     };
     for (const std::string& image : images) {
         EXPECT_EQ(readFirstColumn(image), wantedFirstColumn()) << image;
