@@ -135,6 +135,39 @@ TEST_F(DriveFolder, ReadsImagesByAbsoluteAndRelativeWindowsPaths) {
     }
 }
 
+// The same paths as a user names them at the root of drive C. Only where C:\data and C:\maps.old do not exist
+// yet (as in a fresh Wine prefix), since the test removes them afterwards.
+TEST_F(DriveFolder, ReadsImagesUnderTheRootOfDriveC) {
+    const std::filesystem::path folders[] = {"C:\\data", "C:\\maps.old"};
+    for (const std::filesystem::path& folder : folders) {
+        if (std::filesystem::exists(folder)) {
+            GTEST_SKIP() << folder << " exists already and is left alone";
+        }
+    }
+    struct RemoveFolders {
+        const std::filesystem::path& previousDirectory;
+        const std::filesystem::path (&folders)[2];
+        ~RemoveFolders() {
+            std::filesystem::current_path(previousDirectory);
+            for (const std::filesystem::path& folder : folders) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        }
+    } removeFolders{previousDirectory, folders};
+
+    root = "C:\\";
+    writeImage("data\\scene.bil", "data\\scene.hdr");
+    writeImage("data\\scene.east.bil", "data\\scene.east.hdr");
+    writeImage("maps.old\\scene", "maps.old\\scene.hdr");
+    writeImage("maps.old\\SCENE.BIL", "maps.old\\SCENE.hdr");
+    std::filesystem::current_path("C:\\data");
+    for (const char* image :
+         {"C:\\data\\scene.bil", "scene.east.bil", "C:\\maps.old\\scene", "C:\\maps.old\\SCENE.BIL", "C:scene.bil"}) {
+        EXPECT_EQ(readFirstColumn(image), wantedFirstColumn()) << image;
+    }
+}
+
 TEST_F(DriveFolder, TheHeaderIsFoundOnlyUnderItsComposedName) {
     // Beside data\scene.bil lies only a header under another name: no scene.hdr, so no image.
     write("data\\scene.bil", std::string(5000, '\0'));
