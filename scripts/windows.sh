@@ -45,8 +45,8 @@ cleanup() {
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
 
-# The differential scan tests use the C library's own sscanf as their reference; MinGW's differs from the
-# C99 reading the scanners follow on malformed hexadecimal texts such as "0xp3", so they run natively only.
+# The differential scan tests use the C library's own sscanf as their reference. MinGW's reads "0x" followed
+# directly by an exponent ("0xp3") as 0, where glibc's and the scanners read nothing, so they run natively only.
 native_reference_only='^(ScanDouble\.AgreesWithTheLibraryScanOnTrickyTexts|ScanNumbers\.AgreeWithTheLibraryScanOnRandomTexts)$'
 
 junit="$build/wine-tests.xml"
