@@ -2,11 +2,17 @@
 // really opened on a drive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 
 #include "kaspotrd/front/geospot_analyzer.h"
 #include "kaspotrd/platform/path_parts.h"
@@ -65,7 +71,7 @@ protected:
 
     // Writes a one-band image of 100 × 50 bytes, row r filled with r, and its header, both named in
     // Windows form (backslashes) below root.
-    std::string writeImage(const std::string& image, const std::string& header) {
+    std::string writeImage(const std::filesystem::path& image, const std::filesystem::path& header) {
         std::string pixels;
         for (int row = 0; row < 50; ++row) {
             pixels.append(100, static_cast<char>(row));
@@ -73,7 +79,7 @@ protected:
         write(header, "NCOLS 100\nNROWS 50\nNBITS 8\n");
         return write(image, pixels);
     }
-    std::string write(const std::string& relative, const std::string& contents) {
+    std::string write(const std::filesystem::path& relative, const std::string& contents) {
         std::filesystem::path target = root / std::filesystem::path(relative).make_preferred();
         std::filesystem::create_directories(target.parent_path());
         std::ofstream file(target, std::ios::binary | std::ios::trunc);
@@ -166,6 +172,25 @@ TEST_F(DriveFolder, ReadsImagesUnderTheRootOfDriveC) {
          {"C:\\data\\scene.bil", "scene.east.bil", "C:\\maps.old\\scene", "C:\\maps.old\\SCENE.BIL", "C:scene.bil"}) {
         EXPECT_EQ(readFirstColumn(image), wantedFirstColumn()) << image;
     }
+}
+
+TEST_F(DriveFolder, TakesPathsInTheSystemCodePage) {
+    // The folder is made through the wide API; the module gets its name as a host passes it, in the bytes of
+    // the system code page, and must reach the same folder with them.
+    const std::wstring folder = L"r\u00e9gion \u00e0 l'est";
+    char bytes[64] = {};
+    BOOL lossy = FALSE;
+    if (WideCharToMultiByte(CP_ACP, 0, folder.c_str(), -1, bytes, sizeof bytes, nullptr, &lossy) == 0 || lossy) {
+        GTEST_SKIP() << "the system code page " << GetACP() << " cannot name the folder";
+    }
+    const std::string name = bytes;
+    ASSERT_TRUE(std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        << "code page " << GetACP() << " named the folder in ASCII";
+    writeImage(std::filesystem::path(folder) / L"sc\u00e8ne.bil", std::filesystem::path(folder) / L"sc\u00e8ne.hdr");
+    char imageName[64] = {};
+    ASSERT_NE(WideCharToMultiByte(CP_ACP, 0, L"sc\u00e8ne.bil", -1, imageName, sizeof imageName, nullptr, nullptr), 0);
+    const std::string image = root.string() + "\\" + bytes + "\\" + imageName;
+    EXPECT_EQ(readFirstColumn(image), wantedFirstColumn()) << image;
 }
 
 TEST_F(DriveFolder, TheHeaderIsFoundOnlyUnderItsComposedName) {
