@@ -38,6 +38,9 @@ echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")and imports only $(tr '\
 prefix_root=$(mktemp -d)
 export WINEPREFIX="$prefix_root/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# Wine stores Windows file names in the host's file names through the locale's character set; without one
+# (an empty environment) it cannot store a name outside ASCII. Windows programs still see code page 1252.
+export LC_ALL=C.UTF-8
 cleanup() {
     wineserver -k 2>/dev/null || true
     rm -rf "$prefix_root"
