@@ -33,6 +33,8 @@ while read -r name; do
     esac
 done <<<"$imports"
 echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")and imports only $(tr '\n' ' ' <<<"$imports")"
+# The version record as the host's tools read it; the Windows tests read it back with the version API.
+i686-w64-mingw32-windres -i "$dll" -J coff -O rc | grep -E 'VERSION |VALUE "' | sed 's/^ */windows: record: /'
 
 # A fresh prefix for this run, without a display: console programs need none.
 prefix_root=$(mktemp -d)
