@@ -84,8 +84,8 @@ RasterShape shapeFor(const std::string& image, const ImageTags& tags, OutputForm
                     " bits per sample; kaspot converts 8-bit samples only");
     }
     if (shape.width == 0 || shape.height == 0) {
-        unsupported(image + " has no pixels (" + std::to_string(shape.width) + " x " +
-                    std::to_string(shape.height) + ")");
+        unsupported(image + " has no pixels (" + std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                    ")");
     }
     if (std::uint64_t{shape.width} * shape.bands > fileSize) {
         unsupported(image + ": a row of " + std::to_string(shape.width) + " columns needs more bytes than the " +
@@ -134,8 +134,8 @@ public:
             delivered = image_.readRow(0, buffer_.data());
         }
         if (!delivered) {
-            throw HostError(exitRowNotDelivered, "the reader did not deliver row " + std::to_string(number) +
-                                                     " of " + std::to_string(height_));
+            throw HostError(exitRowNotDelivered, "the reader did not deliver row " + std::to_string(number) + " of " +
+                                                     std::to_string(height_));
         }
         return buffer_.data();
     }

@@ -21,8 +21,8 @@ std::optional<OutputFormat> formatForPath(const std::string& path);
 struct RasterShape {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t bands = 1;     // 1: rows of palette indices; 3: rows of red-green-blue triplets
-    Palette palette{};           // one band: the colour of each index
+    std::uint32_t bands = 1;  // 1: rows of palette indices; 3: rows of red-green-blue triplets
+    Palette palette{};        // one band: the colour of each index
     std::optional<float> xResolution;
     std::optional<float> yResolution;
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit

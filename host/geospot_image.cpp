@@ -114,8 +114,8 @@ std::string GeoSpotImage::notRecognisedReason() const {
     if (::stat(header.c_str(), &status) != 0) {
         return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
     }
-    return path_ + " is not recognised as a GeoSPOT image: its header " + header +
-           " does not describe a file of " + std::to_string(stream_->size()) + " bytes";
+    return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +
+           std::to_string(stream_->size()) + " bytes";
 }
 
 }  // namespace kaspot

@@ -183,13 +183,11 @@ void printText(const InfoReport& report) {
     std::cout << "width (256):             " << integerText(tags.width) << "\n"
               << "height (257):            " << integerText(tags.height) << "\n"
               << "bits per sample (258):   " << integerText(tags.bitsPerSample) << "\n"
-              << "photometric (262):       " << integerText(tags.photometric, photometricName(tags.photometric))
-              << "\n"
+              << "photometric (262):       " << integerText(tags.photometric, photometricName(tags.photometric)) << "\n"
               << "samples per pixel (277): " << integerText(tags.samplesPerPixel) << "\n"
               << "x resolution (282):      " << floatText(tags.xResolution) << "\n"
               << "y resolution (283):      " << floatText(tags.yResolution) << "\n"
-              << "resolution unit (296):   " << integerText(tags.resolutionUnit, unitName(tags.resolutionUnit))
-              << "\n"
+              << "resolution unit (296):   " << integerText(tags.resolutionUnit, unitName(tags.resolutionUnit)) << "\n"
               << "colour map (320):        " << colourMapSummary(tags) << "\n";
 }
 

@@ -39,11 +39,11 @@ bool sameFile(const std::string& first, const std::string& second) {
 }
 
 void refuseOutputOverInput(const std::string& image, const std::string& output) {
-    for (const std::string& input : {image, sideFilePath(image, ".hdr"), sideFilePath(image, ".clr"),
-                                     sideFilePath(image, ".pal")}) {
+    for (const std::string& input :
+         {image, sideFilePath(image, ".hdr"), sideFilePath(image, ".clr"), sideFilePath(image, ".pal")}) {
         if (sameFile(output, input)) {
-            throw HostError(exitOutputIsInput, "refusing to write " + output + ": it is " + input +
-                                                   ", which the conversion reads");
+            throw HostError(exitOutputIsInput,
+                            "refusing to write " + output + ": it is " + input + ", which the conversion reads");
         }
     }
 }

@@ -60,8 +60,8 @@ double terrain(double x, double y) {
         double d2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (r * r);
         return std::exp(-d2);
     };
-    double h = 0.55 * hill(x, y, 0.3, 0.35, 0.22) + 0.45 * hill(x, y, 0.72, 0.6, 0.18) +
-               0.25 * hill(x, y, 0.55, 0.2, 0.12);
+    double h =
+        0.55 * hill(x, y, 0.3, 0.35, 0.22) + 0.45 * hill(x, y, 0.72, 0.6, 0.18) + 0.25 * hill(x, y, 0.55, 0.2, 0.12);
     h += 0.35 * fractal(x * 6, y * 6, 11, 5);
     h -= 0.2 * std::exp(-std::pow((y - 0.8 + 0.15 * std::sin(x * 7)) / 0.08, 2));
     return std::clamp((h - 0.15) / 0.75, 0.0, 1.0);
@@ -94,8 +94,8 @@ Bytes reliefPixels() {
 
 // Hypsometric tints from lowland green through brown to snow.
 void tintColour(int tint, double rgb[3]) {
-    static const double stops[][3] = {{60, 120, 70}, {110, 160, 80}, {190, 180, 110}, {160, 120, 80},
-                                      {130, 100, 90}, {240, 240, 245}};
+    static const double stops[][3] = {{60, 120, 70},  {110, 160, 80}, {190, 180, 110},
+                                      {160, 120, 80}, {130, 100, 90}, {240, 240, 245}};
     double t = tint / double(tints - 1) * 5;
     int i = std::min(static_cast<int>(t), 4);
     double f = t - i;

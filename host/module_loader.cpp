@@ -19,9 +19,7 @@ namespace kaspot {
 namespace {
 
 // The system loader searches its own path for a name without a slash; a file name is meant here.
-std::string asFilePath(const std::string& path) {
-    return path.find('/') == std::string::npos ? "./" + path : path;
-}
+std::string asFilePath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
 
 std::string executableDirectory() {
     std::vector<char> buffer(4096);

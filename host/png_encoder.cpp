@@ -69,8 +69,8 @@ public:
             throw HostError(exitUnexpected, "out of memory setting up the PNG encoder");
         }
         for (std::size_t index = 0; index < 256; ++index) {
-            colours_[index] = png_color{shape.palette[index].red, shape.palette[index].green,
-                                        shape.palette[index].blue};
+            colours_[index] =
+                png_color{shape.palette[index].red, shape.palette[index].green, shape.palette[index].blue};
         }
         if (!writeHeader(png_, info_, file, shape, colours_)) {
             fail();

@@ -27,9 +27,7 @@ constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
 // TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
 constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
 
-bool usableResolution(const std::optional<float>& value) {
-    return value && std::isfinite(*value) && *value > 0.0f;
-}
+bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
 
 class TiffEncoder : public RowEncoder {
 public:

@@ -92,9 +92,9 @@ DecodedImage decodeTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     image.samples = samples;
-    bool expected = bits == 8 && planar == PLANARCONFIG_CONTIG &&
-                    ((photometric == PHOTOMETRIC_PALETTE && samples == 1) ||
-                     (photometric == PHOTOMETRIC_RGB && samples == 3));
+    bool expected =
+        bits == 8 && planar == PLANARCONFIG_CONTIG &&
+        ((photometric == PHOTOMETRIC_PALETTE && samples == 1) || (photometric == PHOTOMETRIC_RGB && samples == 3));
     if (!expected) {
         image.error = "unexpected TIFF layout in " + path;
         TIFFClose(tiff);

@@ -11,10 +11,10 @@ namespace kaspot::testing {
 struct DecodedImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t samples = 0;         // per pixel: 1 (palette index or grey) or 3 (RGB)
+    std::uint32_t samples = 0;  // per pixel: 1 (palette index or grey) or 3 (RGB)
     bool hasPalette = false;
     std::vector<std::uint16_t> palette;  // red, green, blue per entry, as the file holds them
-    std::vector<std::uint8_t> pixels;  // rows one after the other, samples interleaved
+    std::vector<std::uint8_t> pixels;    // rows one after the other, samples interleaved
     // TIFF only.
     float xResolution = 0;
     float yResolution = 0;

@@ -180,12 +180,11 @@ TEST_P(TiffResolutionTest, CarriesTheReadersResolutionAndUnit) {
     EXPECT_EQ(decoded.resolutionUnit, c.unit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, TiffResolutionTest,
-                         ::testing::Values(ResolutionCase{"MetersPerPixel", true, oneBandXResolution,
-                                                          oneBandYResolution, 3},
-                                           ResolutionCase{"InchesPerPixel", false, threeBandXResolution,
-                                                          threeBandYResolution, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Headers, TiffResolutionTest,
+    ::testing::Values(ResolutionCase{"MetersPerPixel", true, oneBandXResolution, oneBandYResolution, 3},
+                      ResolutionCase{"InchesPerPixel", false, threeBandXResolution, threeBandYResolution, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An infinite resolution (XDIM 0) has no TIFF form: the tags are left out and the pixels still written.
 TEST(TiffResolution, LeftOutWhenTheReaderAnswersInfinity) {

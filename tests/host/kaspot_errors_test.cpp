@@ -37,29 +37,45 @@ const ErrorCase errorCases[] = {
     {"UnknownCommand", [](const TempDir&) { return std::vector<std::string>{"show"}; }, 2, "unknown command show"},
     {"InfoWithoutImage", [](const TempDir&) { return std::vector<std::string>{"info"}; }, 2, "no image given"},
     {"InfoUnknownOption",
-     [](const TempDir& dir) { return std::vector<std::string>{"info", "--colour", relief(dir)}; }, 2,
-     "unknown option --colour"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", "--colour", relief(dir)};
+     },
+     2, "unknown option --colour"},
     {"InfoTwoImages",
-     [](const TempDir& dir) { return std::vector<std::string>{"info", relief(dir), relief(dir)}; }, 2,
-     "one image only"},
-    {"ConvertWithoutOutput", [](const TempDir& dir) { return std::vector<std::string>{"convert", relief(dir)}; }, 2,
-     "an image and an output are needed"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", relief(dir), relief(dir)};
+     },
+     2, "one image only"},
+    {"ConvertWithoutOutput",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir)};
+     },
+     2, "an image and an output are needed"},
     {"ConvertModuleWithoutValue",
-     [](const TempDir& dir) { return std::vector<std::string>{"convert", relief(dir), "x.png", "--module"}; }, 2,
-     "option --module needs a value"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), "x.png", "--module"};
+     },
+     2, "option --module needs a value"},
     {"UnknownOutputFormat",
-     [](const TempDir& dir) { return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")}; }, 2,
-     "cannot tell the format of"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")};
+     },
+     2, "cannot tell the format of"},
     {"ModuleMissing",
      [](const TempDir& dir) {
          return std::vector<std::string>{"info", "--module", dir.path("none.so"), relief(dir)};
      },
      3, "cannot load module"},
     {"ModuleOfAnotherKind",
-     [](const TempDir& dir) { return std::vector<std::string>{"info", "--module=" FAKE_MODULE_PATH, relief(dir)}; },
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", "--module=" FAKE_MODULE_PATH, relief(dir)};
+     },
      3, "is not a KA Image File Reader module"},
-    {"ImageMissing", [](const TempDir& dir) { return std::vector<std::string>{"info", dir.path("gone.bil")}; }, 4,
-     "cannot open image"},
+    {"ImageMissing",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", dir.path("gone.bil")};
+     },
+     4, "cannot open image"},
     {"ImageIsADirectory",
      [](const TempDir& dir) {
          dir.write("folder.bil/inside", "x");
@@ -70,7 +86,7 @@ const ErrorCase errorCases[] = {
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", dir.write("bare.bil", Bytes(35, 1)), dir.path("out.png")};
      },
-     5, "header " },
+     5, "header "},
     {"HeaderForAnotherLength",
      [](const TempDir& dir) {
          dir.write("short.hdr", "NCOLS 7\nNROWS 5\n");
@@ -95,14 +111,20 @@ const ErrorCase errorCases[] = {
      },
      7, "PGM holds one band"},
     {"RowNotDeliveredPng",
-     [](const TempDir& dir) { return std::vector<std::string>{"convert", wrappedLength(dir), dir.path("w.png")}; }, 8,
-     "did not deliver row 1 of 268435457"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", wrappedLength(dir), dir.path("w.png")};
+     },
+     8, "did not deliver row 1 of 268435457"},
     {"RowNotDeliveredTiff",
-     [](const TempDir& dir) { return std::vector<std::string>{"convert", wrappedLength(dir), dir.path("w.tif")}; }, 8,
-     "did not deliver row 1 of 268435457"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", wrappedLength(dir), dir.path("w.tif")};
+     },
+     8, "did not deliver row 1 of 268435457"},
     {"OutputDirectoryMissing",
-     [](const TempDir& dir) { return std::vector<std::string>{"convert", relief(dir), dir.path("no/out.png")}; }, 9,
-     "cannot write"},
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), dir.path("no/out.png")};
+     },
+     9, "cannot write"},
     {"OutputIsADirectory",
      [](const TempDir& dir) {
          dir.write("taken.png/inside", "x");
@@ -177,8 +199,8 @@ TEST(Errors, AFailedConversionKeepsTheOutputThatWasThere) {
     std::string output = dir.write("w.png", "the earlier picture");
     RunResult run = runKaspot({"convert", wrappedLength(dir), output});
     EXPECT_EQ(run.exitCode, 8);
-    EXPECT_EQ(readBytes(output), (Bytes{'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'p', 'i', 'c',
-                                         't', 'u', 'r', 'e'}));
+    EXPECT_EQ(readBytes(output),
+              (Bytes{'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
 }
 
 std::string modulePathUsed(const std::vector<std::string>& options, const std::map<std::string, std::string>& env) {

@@ -113,23 +113,22 @@ TEST(InfoText, NamesEveryAnswer) {
     RunResult run = runKaspot({"info", image.path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    for (const char* line : {"module kind 0:           KA Image File Service\n",
-                             "module kind 1:           KA Image File Reader\n", "format name:             GeoSPOT\n",
-                             "vendor:                  Brimvale\n", "extensions:              bil\n",
-                             "recognised:              yes\n", "width (256):             7\n",
-                             "height (257):            5\n", "bits per sample (258):   8\n",
-                             "photometric (262):       3 (palette)\n", "samples per pixel (277): 1\n",
-                             "x resolution (282):      0.00100000005\n", "y resolution (283):      0.000500000024\n",
-                             "resolution unit (296):   3 (centimetre)\n",
-                             "colour map (320):        256 entries, 256 distinct colours, entry 0 #00ff00, "
-                             "entry 255 #ff00f9\n"}) {
+    for (const char* line :
+         {"module kind 0:           KA Image File Service\n", "module kind 1:           KA Image File Reader\n",
+          "format name:             GeoSPOT\n", "vendor:                  Brimvale\n", "extensions:              bil\n",
+          "recognised:              yes\n", "width (256):             7\n", "height (257):            5\n",
+          "bits per sample (258):   8\n", "photometric (262):       3 (palette)\n", "samples per pixel (277): 1\n",
+          "x resolution (282):      0.00100000005\n", "y resolution (283):      0.000500000024\n",
+          "resolution unit (296):   3 (centimetre)\n",
+          "colour map (320):        256 entries, 256 distinct colours, entry 0 #00ff00, "
+          "entry 255 #ff00f9\n"}) {
         EXPECT_NE(run.out.find(line), std::string::npos) << "missing: " << line << "in:\n" << run.out;
     }
 }
 
 TEST(Help, EveryCommandExplainsItself) {
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"--help"}, {"help"}, {"info", "--help"},
-                                               {"convert", "--help"}}) {
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"--help"}, {"help"}, {"info", "--help"}, {"convert", "--help"}}) {
         RunResult run = runKaspot(arguments);
         EXPECT_EQ(run.exitCode, 0) << arguments.front();
         EXPECT_EQ(run.out.rfind("Usage: kaspot", 0), 0u) << run.out;

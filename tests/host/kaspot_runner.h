@@ -18,7 +18,8 @@ struct RunResult {
 };
 
 // Runs kaspot with arguments; environment entries are set (an empty value unsets the variable).
-RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});
+RunResult runKaspot(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment = {});
 
 Bytes readBytes(const std::string& path);
 bool exists(const std::string& path);

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     }
     auto identify = reinterpret_cast<KaModuleIdentifyFunction>(dlsym(module, "moduleIdentify"));
     auto newAnalyzer = reinterpret_cast<KaNewFileAnalyzerFunction>(dlsym(module, "newKaFileAnalyzer"));
-    if (identify == nullptr || newAnalyzer == nullptr || std::strcmp(identify(kaModuleKindReader), "KA Image File Reader")) {
+    if (identify == nullptr || newAnalyzer == nullptr ||
+        std::strcmp(identify(kaModuleKindReader), "KA Image File Reader")) {
         std::fprintf(stderr, "%s is not the image reader module\n", MODULE_PATH);
         return 1;
     }
