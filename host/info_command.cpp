@@ -266,7 +266,9 @@ void print(const InfoReport& report, bool json) {
     } else {
         printText(report);
     }
-    std::cout.flush();
+    if (!std::cout.flush()) {
+        throw HostError(exitOutputFailed, "cannot write to standard output");
+    }
 }
 
 }  // namespace

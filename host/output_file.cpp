@@ -46,9 +46,12 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// A hidden name beside the target; a name near the system's limit is left out rather than made too long.
+std::string temporaryPattern(const std::string& target) {
+    std::size_t slash = target.rfind('/');
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    constexpr std::size_t longestKeptName = 200;
+    return directoryOf(target) + "/." + (name.size() <= longestKeptName ? name : "") + ".kaspot-XXXXXX";
 }
 
 // Files are created 0600 by mkstemp; the finished output gets the permissions a plain creation would give.
@@ -65,7 +68,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (::stat(target_.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
         throw HostError(exitOutputFailed, "cannot write " + target_ + ": it is a directory");
     }
-    std::string pattern = directoryOf(target_) + "/." + nameOf(target_) + ".kaspot-XXXXXX";
+    std::string pattern = temporaryPattern(target_);
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int descriptor = ::mkstemp(name.data());

@@ -2,11 +2,12 @@
 # Installs the build into a fresh prefix, builds a tiny host against the installed package with
 # find_package(kaspotrd80), runs it on an image, and runs the installed kaspot, which must find the
 # installed module by itself.
-# Usage: install_check.sh BUILD_DIR CONSUMER_SOURCE_DIR IMAGE
+# Usage: install_check.sh BUILD_DIR CONSUMER_SOURCE_DIR IMAGE [CXX_FLAGS]
 set -euo pipefail
 build=$1
 consumer=$2
 image=$3
+flags=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -15,7 +16,8 @@ for installed in bin/kaspot include/kaspotrd/front/interfaces.h; do
     [ -e "$work/prefix/$installed" ] || { echo "not installed: $installed" >&2; exit 1; }
 done
 
-cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/tiny_host" "$image"
 
