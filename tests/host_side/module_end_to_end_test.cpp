@@ -146,9 +146,10 @@ TEST_F(LoadedModule, DeliversAOneBandImageWithItsColourTable) {
     const Bytes file = kaspotrd::testing::patternBytes(64 + width * height, 11);
     FileStream stream(kaspotrd::testing::writeImage(
         dir, "relief", "NCOLS 37\nNROWS 23\nSKIPBYTES 64\nXDIM 2\nYDIM 4\nMAPUNITS inches\n", file));
-    dir.write("relief.clr", kaspotrd::testing::colorTableText([](int i) { return static_cast<std::uint8_t>(255 - i); },
-                                                              [](int i) { return static_cast<std::uint8_t>(i / 2); },
-                                                              [](int i) { return static_cast<std::uint8_t>(i ^ 0x55); }));
+    dir.write("relief.clr",
+              kaspotrd::testing::colorTableText([](int i) { return static_cast<std::uint8_t>(255 - i); },
+                                                [](int i) { return static_cast<std::uint8_t>(i / 2); },
+                                                [](int i) { return static_cast<std::uint8_t>(i ^ 0x55); }));
     std::unique_ptr<host::Analyzer> analyzer(newAnalyzer());
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
     std::unique_ptr<host::Reader> reader(analyzer->createReader(&stream));
@@ -188,7 +189,8 @@ TEST_F(LoadedModule, DeliversAThreeBandImageStoredBlueGreenRedAsRedGreenBlue) {
     const std::uint32_t width = 41;
     const std::uint32_t height = 17;
     const Bytes file = kaspotrd::testing::patternBytes(3 * width * height, 12);
-    FileStream stream(kaspotrd::testing::writeImage(dir, "scene", "NCOLS 41\nNROWS 17\nNBANDS 3\nBAND_RGB 321\n", file));
+    FileStream stream(
+        kaspotrd::testing::writeImage(dir, "scene", "NCOLS 41\nNROWS 17\nNBANDS 3\nBAND_RGB 321\n", file));
     std::unique_ptr<host::Analyzer> analyzer(newAnalyzer());
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
     std::unique_ptr<host::Reader> reader(analyzer->createReader(&stream));
