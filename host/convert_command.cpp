@@ -197,11 +197,11 @@ int runConvert(const Arguments& arguments) {
         std::cout << convertUsage;
         return exitSuccess;
     }
+    refuseOutputOverInput(options.image, options.output);
     std::optional<OutputFormat> format = formatForPath(options.output);
     if (!format) {
         usageError("convert", "cannot tell the format of " + options.output + ": use .png, .tif, .tiff, .ppm or .pgm");
     }
-    refuseOutputOverInput(options.image, options.output);
     LoadedModule module(findModule(options.modulePath));
     GeoSpotImage image(module, options.image);
     if (!image.recognise()) {

@@ -138,6 +138,12 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", dir.path("odd.png"), dir.path("odd.png")};
      },
      10, "refusing to write"},
+    {"OutputIsTheImageItsExtensionAside",
+     [](const TempDir& dir) {
+         std::string image = relief(dir);
+         return std::vector<std::string>{"convert", image, image};
+     },
+     10, "refusing to write"},
     {"OutputIsTheImageByAnotherPath",
      [](const TempDir& dir) {
          std::string image = writeOneBand(dir, "odd", {}).path;
