@@ -8,6 +8,7 @@
 #include "host/encoders.h"
 #include "host/exit_codes.h"
 #include "host/geospot_image.h"
+#include "host/host_platform.h"
 #include "host/input_guard.h"
 #include "host/module_loader.h"
 #include "host/output_file.h"
@@ -168,9 +169,9 @@ void convert(GeoSpotImage& image, const RasterShape& shape, OutputFormat format,
 }  // namespace
 
 std::optional<OutputFormat> formatForPath(const std::string& path) {
-    std::size_t slash = path.rfind('/');
+    std::size_t separator = platform::lastSeparator(path);
     std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
         return std::nullopt;
     }
     std::string extension = path.substr(dot + 1);

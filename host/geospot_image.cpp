@@ -1,11 +1,10 @@
 // One GeoSPOT image as kaspot drives it through the module.
 #include "host/geospot_image.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 #include "host/exit_codes.h"
+#include "host/host_platform.h"
 
 namespace kaspot {
 
@@ -66,7 +65,7 @@ std::optional<Palette> paletteTag(KaFileReader& reader) {
 }  // namespace
 
 std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
-    std::size_t nameStart = imagePath.rfind('/');
+    std::size_t nameStart = platform::lastSeparator(imagePath);
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
     std::size_t dot = imagePath.rfind('.');
     std::size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : imagePath.size();
@@ -110,8 +109,7 @@ bool GeoSpotImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
 
 std::string GeoSpotImage::notRecognisedReason() const {
     std::string header = sideFilePath(path_, ".hdr");
-    struct stat status {};
-    if (::stat(header.c_str(), &status) != 0) {
+    if (!platform::fileExists(header)) {
         return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
     }
     return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +

@@ -1,13 +1,6 @@
 // kaspot's stream over one image file.
 #include "host/image_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "host/exit_codes.h"
 
 namespace kaspot {
@@ -19,24 +12,23 @@ constexpr std::int32_t fromEnd = 2;
 }  // namespace
 
 ImageStream::ImageStream(std::string path) : path_(std::move(path)) {
-    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor_ < 0) {
-        int error = errno;
-        throw HostError(exitImageMissing, "cannot open image " + path_ + ": " + std::strerror(error));
+    std::string error;
+    file_ = platform::openForReading(path_, error);
+    if (file_ == platform::noFile) {
+        throw HostError(exitImageMissing, "cannot open image " + path_ + ": " + error);
     }
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor_);
+    std::optional<std::uint64_t> size = platform::regularFileSize(file_);
+    if (!size) {
+        platform::closeFile(file_);
         throw HostError(exitImageMissing, "image " + path_ + " is not a regular file");
     }
-    size_ = static_cast<std::uint64_t>(status.st_size);
-    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    size_ = *size;
 }
 
-ImageStream::~ImageStream() { ::close(descriptor_); }
+ImageStream::~ImageStream() { platform::closeFile(file_); }
 
 // The file is open from construction on; the mode (kaspot passes 0, reading) asks for nothing more.
-std::int32_t ImageStream::open(KaWord /*mode*/) { return descriptor_ >= 0 ? 1 : 0; }
+std::int32_t ImageStream::open(KaWord /*mode*/) { return file_ != platform::noFile ? 1 : 0; }
 
 std::uint32_t ImageStream::read(void* buffer, std::uint32_t count) {
     if (overrunsGuard(buffer, count)) {
@@ -46,10 +38,7 @@ std::uint32_t ImageStream::read(void* buffer, std::uint32_t count) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < count && position_ < size_) {
-        ssize_t got = ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(position_));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        std::int64_t got = platform::readAt(file_, bytes + done, count - done, position_);
         if (got <= 0) {
             break;
         }

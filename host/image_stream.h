@@ -1,4 +1,5 @@
-// kaspot's stream over one image file: reads go straight from the file into the module's buffer with pread.
+// kaspot's stream over one image file: reads go straight from the file into the module's buffer, each at its
+// own offset (pread, or ReadFile with an offset on Windows).
 #ifndef KASPOT_IMAGE_STREAM_H
 #define KASPOT_IMAGE_STREAM_H
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/host_platform.h"
 #include "kaspotrd/front/interfaces.h"
 
 namespace kaspot {
@@ -40,7 +42,7 @@ private:
     bool overrunsGuard(const void* buffer, std::uint32_t count) const;
 
     std::string path_;
-    int descriptor_ = -1;
+    platform::NativeFile file_ = platform::noFile;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
     const std::uint8_t* guardStart_ = nullptr;

@@ -6,8 +6,8 @@
 
 namespace kaspot {
 
-// Whether the two paths name the same file: the same inode when both exist, else the same directory entry
-// once the directories are resolved (symbolic links, "..", repeated slashes).
+// Whether the two paths name the same file: the same file system object when both exist, else the same
+// directory entry once the directories are resolved (symbolic links, "..", repeated separators).
 bool sameFile(const std::string& first, const std::string& second);
 
 // Throws HostError(exitOutputIsInput) when output names image or its .hdr, .clr or .pal file.

@@ -1,12 +1,8 @@
 // Finding the module, loading it with the system loader and checking that it is a KA image file reader.
 #include "host/module_loader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "host/exit_codes.h"
 
@@ -18,25 +14,15 @@ namespace kaspot {
 
 namespace {
 
-// The system loader searches its own path for a name without a slash; a file name is meant here.
-std::string asFilePath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
-
 std::string executableDirectory() {
-    std::vector<char> buffer(4096);
-    ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (length <= 0) {
-        return ".";
-    }
-    std::string path(buffer.data(), static_cast<std::size_t>(length));
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string path = platform::executablePath();
+    std::size_t separator = platform::lastSeparator(path);
+    return separator == std::string::npos ? "." : path.substr(0, separator == 0 ? 1 : separator);
 }
 
-bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
 template <typename Function>
-Function lookUp(void* handle, const char* name) {
-    return reinterpret_cast<Function>(::dlsym(handle, name));
+Function lookUp(void* library, const char* name) {
+    return reinterpret_cast<Function>(platform::findFunction(library, name));
 }
 
 }  // namespace
@@ -50,10 +36,11 @@ std::string findModule(const std::string& explicitPath) {
         return fromEnvironment;
     }
     std::string directory = executableDirectory();
-    std::string beside = directory + "/" + moduleFileName;
-    std::string installed = directory + "/" KASPOT_BIN_TO_LIB "/" + moduleFileName;
+    const char separator[] = {platform::separator, '\0'};
+    std::string beside = directory + separator + platform::moduleFileName;
+    std::string installed = directory + separator + KASPOT_BIN_TO_LIB + separator + platform::moduleFileName;
     for (const std::string& candidate : {beside, installed}) {
-        if (fileExists(candidate)) {
+        if (platform::fileExists(candidate)) {
             return candidate;
         }
     }
@@ -62,20 +49,21 @@ std::string findModule(const std::string& explicitPath) {
 }
 
 LoadedModule::LoadedModule(std::string path) : path_(std::move(path)) {
-    handle_ = ::dlopen(asFilePath(path_).c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    handle_ = platform::loadLibrary(path_, error);
     if (handle_ == nullptr) {
-        throw HostError(exitModule, "cannot load module " + path_ + ": " + ::dlerror());
+        throw HostError(exitModule, "cannot load module " + path_ + ": " + error);
     }
     identify_ = lookUp<KaModuleIdentifyFunction>(handle_, "moduleIdentify");
     newAnalyzer_ = lookUp<KaNewFileAnalyzerFunction>(handle_, "newKaFileAnalyzer");
     const char* kind = identify_ != nullptr ? identify_(kaModuleKindReader) : nullptr;
     if (newAnalyzer_ == nullptr || kind == nullptr || std::strcmp(kind, readerModuleKind) != 0) {
-        ::dlclose(handle_);
+        platform::unloadLibrary(handle_);
         throw HostError(exitModule, "module " + path_ + " is not a " + readerModuleKind + " module");
     }
 }
 
-LoadedModule::~LoadedModule() { ::dlclose(handle_); }
+LoadedModule::~LoadedModule() { platform::unloadLibrary(handle_); }
 
 AnalyzerPointer LoadedModule::newAnalyzer() const {
     AnalyzerPointer analyzer(newAnalyzer_());

@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "host/host_platform.h"
 #include "kaspotrd/front/interfaces.h"
 
 namespace kaspot {
 
-// The file name of the module, as it lies beside kaspot and in the installed library directory.
-inline constexpr const char* moduleFileName = "kaspotrd80.so";
 // What moduleIdentify(1) answers for a module kaspot can use.
 inline constexpr const char* readerModuleKind = "KA Image File Reader";
 

@@ -22,7 +22,7 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(const std::string& what, int error) const;
+    [[noreturn]] void fail(const std::string& what, const std::string& reason) const;
 
     std::string target_;
     std::string temporary_;

@@ -1,10 +1,10 @@
 // A progress bar on standard error.
 #include "host/progress_bar.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/host_platform.h"
 
 namespace kaspot {
 
@@ -15,7 +15,7 @@ constexpr int barWidth = 40;
 }  // namespace
 
 ProgressBar::ProgressBar(std::uint64_t total, std::uint64_t rowBytes, bool enabled)
-    : total_(total), shown_(enabled && total > 0 && total * rowBytes >= largeImageBytes && ::isatty(2) == 1) {}
+    : total_(total), shown_(enabled && total > 0 && total * rowBytes >= largeImageBytes && platform::standardErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() {
     if (shown_ && drawnPercent_ >= 0) {

@@ -1,6 +1,5 @@
 // TIFF output through libtiff: a palette image for one band, RGB for three, with the reader's resolution.
 #include <tiffio.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -8,6 +7,7 @@
 
 #include "host/encoders.h"
 #include "host/exit_codes.h"
+#include "host/host_platform.h"
 
 namespace kaspot {
 
@@ -36,12 +36,12 @@ public:
         TIFFSetWarningHandler(nullptr);
         tiffMessage[0] = '\0';
         std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
-        int descriptor = ::dup(::fileno(file));
+        int descriptor = platform::duplicateForTiff(file);
         tiff_ = descriptor < 0 ? nullptr
                                : TIFFFdOpen(descriptor, name_.c_str(), pixelBytes > classicTiffLimit ? "w8" : "w");
         if (tiff_ == nullptr) {
             if (descriptor >= 0) {
-                ::close(descriptor);
+                platform::closeTiffDuplicate(descriptor);
             }
             fail();
         }

@@ -1,0 +1,291 @@
+// kaspot's calls to Windows, with paths in the system code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which they need.
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/host_platform.h"
+
+namespace kaspot::platform {
+
+const char* const moduleFileName = "kaspotrd80.dll";
+const char separator = '\\';
+
+std::size_t lastSeparator(const std::string& path) {
+    std::size_t last = path.find_last_of("/\\");
+    if (last == std::string::npos && path.size() >= 2 && path[1] == ':') {
+        return 1;
+    }
+    return last;
+}
+
+std::string lastCError() { return std::strerror(errno); }
+
+namespace {
+
+// The system's text for its latest error, without the line break it ends with.
+std::string lastSystemError() {
+    DWORD code = GetLastError();
+    char text[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) {
+        --length;
+    }
+    std::string reason = length > 0 ? std::string(text, length) : "error";
+    return reason + " (Windows error " + std::to_string(code) + ")";
+}
+
+HANDLE asHandle(NativeFile file) { return reinterpret_cast<HANDLE>(file); }
+
+// The file's identity and attributes, following links as an open does; directories too.
+std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return information;
+}
+
+}  // namespace
+
+NativeFile openForReading(const std::string& path, std::string& error) {
+    // Backup semantics let a directory open too, so that it is reported as no regular file.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = lastSystemError();
+        return noFile;
+    }
+    return reinterpret_cast<NativeFile>(file);
+}
+
+std::optional<std::uint64_t> regularFileSize(NativeFile file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileType(asHandle(file)) != FILE_TYPE_DISK || GetFileInformationByHandle(asHandle(file), &information) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return std::nullopt;
+    }
+    return (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+}
+
+std::int64_t readAt(NativeFile file, void* buffer, std::uint32_t count, std::uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (ReadFile(asHandle(file), buffer, count, &got, &at) == 0) {
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    return got;
+}
+
+void closeFile(NativeFile file) { CloseHandle(asHandle(file)); }
+
+bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool isDirectory(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<bool> sameExistingFile(const std::string& first, const std::string& second) {
+    std::optional<BY_HANDLE_FILE_INFORMATION> a = fileInformation(first);
+    std::optional<BY_HANDLE_FILE_INFORMATION> b = fileInformation(second);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return a->dwVolumeSerialNumber == b->dwVolumeSerialNumber && a->nFileIndexHigh == b->nFileIndexHigh &&
+           a->nFileIndexLow == b->nFileIndexLow;
+}
+
+namespace {
+
+// The full path, with "." and ".." resolved and every separator a backslash; empty when it cannot be made.
+std::string fullPath(const std::string& path) {
+    DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return {};
+    }
+    std::vector<char> buffer(needed);
+    DWORD length = GetFullPathNameA(path.c_str(), needed, buffer.data(), nullptr);
+    return length == 0 || length >= needed ? std::string() : std::string(buffer.data(), length);
+}
+
+}  // namespace
+
+// Windows file names compare without regard to case.
+bool sameEntry(const std::string& first, const std::string& second) {
+    std::string a = fullPath(first);
+    std::string b = fullPath(second);
+    return !a.empty() && !b.empty() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
+                                           CSTR_EQUAL;
+}
+
+namespace {
+
+// Six letters that differ from one try to the next and from one process to another.
+std::string freshSuffix() {
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint32_t seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (counter++ * 40503u);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += static_cast<char>('a' + seed % 26);
+        seed = seed / 26 + 0x9e3779b9u * static_cast<std::uint32_t>(i + 1);
+    }
+    return suffix;
+}
+
+}  // namespace
+
+std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + freshSuffix();
+        // Shared for deletion, so that an interrupt can remove it while it is still open.
+        HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) {
+                continue;
+            }
+            error = lastSystemError();
+            return nullptr;
+        }
+        int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY);
+        std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+        if (file == nullptr) {
+            error = lastCError();
+            if (descriptor < 0) {
+                CloseHandle(handle);
+            } else {
+                _close(descriptor);
+            }
+            DeleteFileA(candidate.c_str());
+            return nullptr;
+        }
+        name = candidate;
+        return file;
+    }
+    error = "no free temporary name";
+    return nullptr;
+}
+
+bool flushToDisk(std::FILE* file, std::string& error) {
+    if (std::fflush(file) != 0) {
+        error = lastCError();
+        return false;
+    }
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) == 0) {
+        error = lastSystemError();
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error = lastSystemError();
+        return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+namespace {
+
+// The temporary file an interrupt must remove. The console runs its handler on a thread of its own while the
+// conversion goes on, so the name is a fixed buffer that is only ever emptied, never reallocated.
+char interruptedTemporary[MAX_PATH + 1];
+
+BOOL WINAPI removeTemporaryOnInterrupt(DWORD /*event*/) {
+    if (interruptedTemporary[0] != '\0') {
+        DeleteFileA(interruptedTemporary);
+    }
+    return FALSE;  // the default handler then ends the process
+}
+
+}  // namespace
+
+void removeOnInterrupt(const std::string& path) {
+    if (path.size() >= sizeof interruptedTemporary) {
+        return;
+    }
+    std::memcpy(interruptedTemporary, path.c_str(), path.size() + 1);
+    SetConsoleCtrlHandler(removeTemporaryOnInterrupt, TRUE);
+}
+
+void stopRemovingOnInterrupt() {
+    interruptedTemporary[0] = '\0';
+    SetConsoleCtrlHandler(removeTemporaryOnInterrupt, FALSE);
+}
+
+// libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
+int duplicateForTiff(std::FILE* file) {
+    HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    HANDLE duplicate = nullptr;
+    if (own == INVALID_HANDLE_VALUE ||
+        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS) ==
+            0) {
+        return -1;
+    }
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(duplicate));
+}
+
+void closeTiffDuplicate(int duplicate) { CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(duplicate))); }
+
+// _isatty also answers yes for the NUL device; only a console is a terminal here.
+bool standardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void* loadLibrary(const std::string& path, std::string& error) {
+    // LoadLibraryA searches the system's path for a name without a separator, and wants backslashes.
+    std::string file = lastSeparator(path) == std::string::npos ? ".\\" + path : path;
+    for (char& c : file) {
+        c = c == '/' ? '\\' : c;
+    }
+    HMODULE library = LoadLibraryA(file.c_str());
+    if (library == nullptr) {
+        error = lastSystemError();
+    }
+    return reinterpret_cast<void*>(library);
+}
+
+AnyFunction findFunction(void* library, const char* name) {
+    return reinterpret_cast<AnyFunction>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void unloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+std::string executablePath() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace kaspot::platform
