@@ -1,8 +1,8 @@
 // kaspot's failures, end to end: each gives its exit code and one line on standard error, leaves no output
 // (not even a temporary file) and changes no input; the module is found in the documented order.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -22,6 +22,7 @@ struct ErrorCase {
     std::function<std::vector<std::string>(const TempDir&)> prepare;
     int exitCode;
     const char* message;  // a part of the line on standard error
+    const char* notOnWindows = nullptr;  // why the case cannot be made there
 };
 
 std::string relief(const TempDir& dir) { return writeOneBand(dir, "relief", {}).path; }
@@ -134,7 +135,7 @@ const ErrorCase errorCases[] = {
     {"OutputIsTheImage",
      [](const TempDir& dir) {
          std::string image = writeOneBand(dir, "odd", {}).path;
-         ::rename(image.c_str(), dir.path("odd.png").c_str());
+         std::filesystem::rename(image, dir.path("odd.png"));
          return std::vector<std::string>{"convert", dir.path("odd.png"), dir.path("odd.png")};
      },
      10, "refusing to write"},
@@ -147,7 +148,7 @@ const ErrorCase errorCases[] = {
     {"OutputIsTheImageByAnotherPath",
      [](const TempDir& dir) {
          std::string image = writeOneBand(dir, "odd", {}).path;
-         ::rename(image.c_str(), dir.path("odd.ppm").c_str());
+         std::filesystem::rename(image, dir.path("odd.ppm"));
          dir.write("sub/placeholder", "x");
          return std::vector<std::string>{"convert", dir.path("odd.ppm"), dir.path("sub/..//odd.ppm")};
      },
@@ -155,14 +156,14 @@ const ErrorCase errorCases[] = {
     {"OutputLinksToTheHeader",
      [](const TempDir& dir) {
          std::string image = relief(dir);
-         ::symlink(dir.path("relief.hdr").c_str(), dir.path("link.tif").c_str());
+         std::filesystem::create_symlink(dir.path("relief.hdr"), dir.path("link.tif"));
          return std::vector<std::string>{"convert", image, dir.path("link.tif")};
      },
-     10, "relief.hdr"},
+     10, "relief.hdr", "making a symbolic link takes a privilege on Windows that a test cannot count on"},
     {"OutputIsAHardLinkOfTheColourTable",
      [](const TempDir& dir) {
          std::string image = relief(dir);
-         ::link(dir.path("relief.clr").c_str(), dir.path("table.png").c_str());
+         std::filesystem::create_hard_link(dir.path("relief.clr"), dir.path("table.png"));
          return std::vector<std::string>{"convert", image, dir.path("table.png")};
      },
      10, "relief.clr"},
@@ -176,6 +177,11 @@ class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTest, OneLineAnExitCodeAndNothingWritten) {
     const ErrorCase& c = GetParam();
+#if defined(_WIN32)
+    if (c.notOnWindows != nullptr) {
+        GTEST_SKIP() << c.notOnWindows;
+    }
+#endif
     TempDir dir;
     std::vector<std::string> arguments = c.prepare(dir);
     std::map<std::string, Bytes> before = snapshot(dir);
@@ -222,9 +228,7 @@ std::string modulePathUsed(const std::vector<std::string>& options, const std::m
 }
 
 TEST(ModuleSearch, BesideTheExecutableWhenNothingIsNamed) {
-    std::string executable = KASPOT_EXECUTABLE;
-    std::string beside = executable.substr(0, executable.rfind('/')) + "/kaspotrd80.so";
-    EXPECT_EQ(modulePathUsed({}, {{"KASPOT_MODULE", ""}}), beside);
+    EXPECT_EQ(modulePathUsed({}, {{"KASPOT_MODULE", ""}}), besideKaspot(KASPOTRD_MODULE_FILE_NAME));
 }
 
 TEST(ModuleSearch, TheEnvironmentBeforeTheExecutablesDirectory) {

@@ -93,7 +93,12 @@ TEST(InfoJson, ThreeBandImage) {
 // Names and paths pass through as JSON strings whatever bytes they hold.
 TEST(InfoJson, EscapesTheImagePath) {
     TempDir dir;
+#if defined(_WIN32)
+    // Windows names hold no quote, backslash or control character: its paths bring their own backslashes.
+    std::string awkward = "caf\xe9 & co";
+#else
     std::string awkward = "quote\" back\\slash\ttab \x01 caf\xc3\xa9";
+#endif
     WrittenImage image = writeOneBand(dir, awkward, {});
     EXPECT_EQ(infoJson(image.path)["image"].string, image.path);
 }

@@ -1,10 +1,13 @@
 // kaspot's progress bar: drawn on standard error only when it is a terminal and the image is large.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#endif
 
 #include "tests/host/kaspot_runner.h"
 #include "tests/support/temp_dir.h"
@@ -13,6 +16,26 @@ namespace kaspot::testing {
 namespace {
 
 using kaspotrd::testing::TempDir;
+
+#if defined(_WIN32)
+
+// A console cannot be handed to a child the way a pseudo-terminal can, nor read back from.
+#define SKIP_WITHOUT_PSEUDO_TERMINAL() GTEST_SKIP() << "Windows has no pseudo-terminal to read a console child from"
+
+struct TerminalRun {
+    int exitCode = -1;
+    std::string terminal;
+};
+
+// Never reached: every test that would use it is skipped first.
+TerminalRun runOnTerminal(const std::vector<std::string>&) {
+    ADD_FAILURE() << "no pseudo-terminal on Windows";
+    return {};
+}
+
+#else
+
+#define SKIP_WITHOUT_PSEUDO_TERMINAL() static_cast<void>(0)
 
 struct TerminalRun {
     int exitCode = -1;
@@ -60,6 +83,8 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
     return result;
 }
 
+#endif
+
 // 4096 × 4096 one-byte pixels: 16 MiB, the size from which the bar is drawn.
 std::string largeImage(const TempDir& dir) {
     dir.write("large.hdr", "NCOLS 4096\nNROWS 4096\n");
@@ -67,6 +92,7 @@ std::string largeImage(const TempDir& dir) {
 }
 
 TEST(Progress, DrawnOnATerminalForALargeImage) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
     TempDir dir;
     TerminalRun run = runOnTerminal({"convert", largeImage(dir), dir.path("large.pgm")});
     EXPECT_EQ(run.exitCode, 0) << run.terminal;
@@ -75,6 +101,7 @@ TEST(Progress, DrawnOnATerminalForALargeImage) {
 }
 
 TEST(Progress, NotDrawnWhenTurnedOff) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
     TempDir dir;
     TerminalRun run = runOnTerminal({"convert", "--no-progress", largeImage(dir), dir.path("large.pgm")});
     EXPECT_EQ(run.exitCode, 0);
@@ -82,6 +109,7 @@ TEST(Progress, NotDrawnWhenTurnedOff) {
 }
 
 TEST(Progress, NotDrawnForASmallImage) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
     TempDir dir;
     dir.write("small.hdr", "NCOLS 64\nNROWS 64\n");
     TerminalRun run = runOnTerminal({"convert", dir.write("small.bil", Bytes(64 * 64, 3)), dir.path("small.pgm")});

@@ -21,6 +21,11 @@ struct RunResult {
 RunResult runKaspot(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment = {});
 
+// The path as the system completes it (on Windows: with the drive, every separator a backslash).
+std::string fullPath(const std::string& path);
+// The path kaspot gives to the file name beside its own executable.
+std::string besideKaspot(const std::string& name);
+
 Bytes readBytes(const std::string& path);
 bool exists(const std::string& path);
 // Names in directory, sorted, "." and ".." left out.
