@@ -24,6 +24,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# Debian's zlib for MinGW comes as a DLL and as a static library: the static one, like everything else.
+set(ZLIB_USE_STATIC_LIBS ON)
 
 # Test programs run under 32-bit Wine. Their cases are listed when ctest runs, not at build time, so building
 # needs no Wine.

@@ -62,6 +62,10 @@ void unloadLibrary(void* library);
 // The running executable's full path; empty when the system does not tell.
 std::string executablePath();
 
+// A path as UTF-8, for JSON: converted from the system code page on Windows, as it is elsewhere (where names
+// are bytes, and are UTF-8 when they are text at all).
+std::string pathAsUtf8(const std::string& path);
+
 // The reason for the latest failed C library call, from errno.
 std::string lastCError();
 

@@ -22,6 +22,8 @@ std::size_t lastSeparator(const std::string& path) { return path.rfind('/'); }
 
 std::string lastCError() { return std::strerror(errno); }
 
+std::string pathAsUtf8(const std::string& path) { return path; }
+
 NativeFile openForReading(const std::string& path, std::string& error) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

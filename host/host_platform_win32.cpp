@@ -3,12 +3,13 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-// After windows.h, which they need.
+// The C runtime's descriptors over Win32 handles.
 #include <fcntl.h>
 #include <io.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +29,19 @@ std::size_t lastSeparator(const std::string& path) {
 }
 
 std::string lastCError() { return std::strerror(errno); }
+
+std::string pathAsUtf8(const std::string& path) {
+    if (path.empty() || path.size() > INT_MAX / 4) {
+        return path;
+    }
+    int wide = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), text.data(), wide);
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
 
 namespace {
 
@@ -77,7 +91,8 @@ NativeFile openForReading(const std::string& path, std::string& error) {
 
 std::optional<std::uint64_t> regularFileSize(NativeFile file) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileType(asHandle(file)) != FILE_TYPE_DISK || GetFileInformationByHandle(asHandle(file), &information) == 0 ||
+    if (GetFileType(asHandle(file)) != FILE_TYPE_DISK ||
+        GetFileInformationByHandle(asHandle(file), &information) == 0 ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
@@ -133,8 +148,8 @@ std::string fullPath(const std::string& path) {
 bool sameEntry(const std::string& first, const std::string& second) {
     std::string a = fullPath(first);
     std::string b = fullPath(second);
-    return !a.empty() && !b.empty() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) ==
-                                           CSTR_EQUAL;
+    return !a.empty() && !b.empty() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
 namespace {
@@ -157,8 +172,9 @@ std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::s
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + freshSuffix();
         // Shared for deletion, so that an interrupt can remove it while it is still open.
-        HANDLE handle = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle =
+            CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
                 continue;
@@ -239,9 +255,8 @@ void stopRemovingOnInterrupt() {
 int duplicateForTiff(std::FILE* file) {
     HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     HANDLE duplicate = nullptr;
-    if (own == INVALID_HANDLE_VALUE ||
-        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS) ==
-            0) {
+    if (own == INVALID_HANDLE_VALUE || DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &duplicate, 0,
+                                                       FALSE, DUPLICATE_SAME_ACCESS) == 0) {
         return -1;
     }
     return static_cast<int>(reinterpret_cast<std::intptr_t>(duplicate));

@@ -7,6 +7,7 @@
 #include "host/commands.h"
 #include "host/exit_codes.h"
 #include "host/geospot_image.h"
+#include "host/host_platform.h"
 #include "host/json_writer.h"
 #include "host/module_loader.h"
 
@@ -234,9 +235,9 @@ void writeTags(JsonWriter& json, const ImageTags& tags) {
 void printJson(const InfoReport& report) {
     JsonWriter json;
     json.beginObject();
-    json.string("image", report.image.c_str());
+    json.string("image", platform::pathAsUtf8(report.image).c_str());
     json.beginObject("module");
-    json.string("path", report.modulePath.c_str());
+    json.string("path", platform::pathAsUtf8(report.modulePath).c_str());
     json.string("kind0", report.serviceKind);
     json.string("kind1", report.readerKind);
     json.endObject();

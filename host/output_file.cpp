@@ -11,8 +11,8 @@ namespace {
 // A hidden name beside the target; a name near the system's limit is left out rather than made too long.
 std::string temporaryPrefix(const std::string& target) {
     std::size_t separator = platform::lastSeparator(target);
-    std::string directory = separator == std::string::npos ? std::string(".") + platform::separator
-                                                           : target.substr(0, separator + 1);
+    std::string directory =
+        separator == std::string::npos ? std::string(".") + platform::separator : target.substr(0, separator + 1);
     std::string name = separator == std::string::npos ? target : target.substr(separator + 1);
     constexpr std::size_t longestKeptName = 200;
     return directory + "." + (name.size() <= longestKeptName ? name : "") + ".kaspot-";

@@ -15,7 +15,8 @@ constexpr int barWidth = 40;
 }  // namespace
 
 ProgressBar::ProgressBar(std::uint64_t total, std::uint64_t rowBytes, bool enabled)
-    : total_(total), shown_(enabled && total > 0 && total * rowBytes >= largeImageBytes && platform::standardErrorIsTerminal()) {}
+    : total_(total),
+      shown_(enabled && total > 0 && total * rowBytes >= largeImageBytes && platform::standardErrorIsTerminal()) {}
 
 ProgressBar::~ProgressBar() {
     if (shown_ && drawnPercent_ >= 0) {

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Cross-builds kaspotrd80.dll and the tests for 32-bit Windows into build-windows/, checks the DLL's export
-# and import tables, and runs every test under 32-bit Wine in a throwaway prefix.
+# Cross-builds kaspotrd80.dll, kaspot.exe and the tests for 32-bit Windows into build-windows/ (libpng and
+# libtiff cross-built first by windows-deps.sh), checks the export and import tables, runs every test under
+# 32-bit Wine in a throwaway prefix, and has kaspot.exe convert the samples as the native kaspot does.
 #
 # An i686 program under a Wine without its 32-bit half runs nothing and still exits 0, so success here is
 # read from the tests' own closing lines, not from exit codes alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test windows
+bash scripts/install-deps.sh build test host windows
 
 build=build-windows
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DKASPOTRD_WARNINGS_AS_ERRORS=ON
+deps_prefix=$(bash scripts/windows-deps.sh "$build" | tail -n 1)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DKASPOTRD_WARNINGS_AS_ERRORS=ON \
+    -DKASPOTRD_WINDOWS_DEPS_PREFIX="$deps_prefix"
 cmake --build "$build" -j "$jobs"
 
 fail() {
@@ -18,21 +21,28 @@ fail() {
     exit 1
 }
 
-# The export table holds the two entry points by their plain names and nothing else; the imports are the
-# system's own DLLs only (the compiler's runtime is linked in).
+# The system's own DLLs only: the compiler's runtime, zlib, libpng and libtiff are linked in.
+system_imports_only() {
+    local image=$1 imports name
+    grep -q "^architecture: i386" <<<"$(i686-w64-mingw32-objdump -f "$image")" || fail "$image is not a 32-bit x86 image"
+    imports=$(i686-w64-mingw32-objdump -p "$image" | sed -n 's/^\s*DLL Name: //p')
+    while read -r name; do
+        case "${name,,}" in
+            kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll) ;;
+            *) fail "$image imports $name" ;;
+        esac
+    done <<<"$imports"
+    echo "windows: $image imports only $(tr '\n' ' ' <<<"$imports")"
+}
+
+# The export table holds the two entry points by their plain names and nothing else.
 dll="$build/kaspotrd80.dll"
 tables=$(i686-w64-mingw32-objdump -p "$dll")
-grep -q "^architecture: i386" <<<"$(i686-w64-mingw32-objdump -f "$dll")" || fail "$dll is not a 32-bit x86 image"
 exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$tables" | sed -n 's/^\s*\[ *[0-9]*\] //p')
 [ "$exports" = $'moduleIdentify\nnewKaFileAnalyzer' ] || fail "unexpected exports: $exports"
-imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$tables")
-while read -r name; do
-    case "${name,,}" in
-        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll) ;;
-        *) fail "$dll imports $name" ;;
-    esac
-done <<<"$imports"
-echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")and imports only $(tr '\n' ' ' <<<"$imports")"
+echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")"
+system_imports_only "$dll"
+system_imports_only "$build/kaspot.exe"
 # The version record as the host's tools read it; the Windows tests read it back with the version API.
 i686-w64-mingw32-windres -i "$dll" -J coff -O rc | grep -E 'VERSION |VALUE "' | sed 's/^ */windows: record: /'
 
@@ -76,3 +86,25 @@ for listing in $(find "$build" -name '*\[1\]_include.cmake' | sort); do
     echo "windows: $program lists $count cases"
 done
 echo "windows: $cases GoogleTest cases ran under Wine: $passed passed, $skipped skipped"
+
+# kaspot.exe as a user runs it, with Windows paths: it reads both samples and converts each to every format,
+# and what it writes is byte for byte what the native kaspot writes (both link the same libpng, libtiff and
+# zlib releases; the .ppm compares the pixels whatever the encoders do).
+native=build
+[ -x "$native/kaspot" ] || cmake -S . -B "$native" -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build "$native" -j "$jobs" --target kaspot kaspotrd80 >/dev/null
+smoke="$build/smoke"
+rm -rf "$smoke"
+mkdir -p "$smoke"
+for sample in relief scene; do
+    wine "$build/kaspot.exe" info "samples\\$sample.bil" >"$smoke/$sample.info" || fail "kaspot.exe info $sample failed"
+    grep -q '^recognised: *yes' "$smoke/$sample.info" || fail "kaspot.exe did not recognise samples\\$sample.bil"
+    for format in png tif ppm; do
+        wine "$build/kaspot.exe" convert "samples\\$sample.bil" "$build\\smoke\\$sample.$format" ||
+            fail "kaspot.exe convert $sample.bil to .$format failed"
+        "$native/kaspot" convert "samples/$sample.bil" "$smoke/$sample.native.$format"
+        cmp "$smoke/$sample.$format" "$smoke/$sample.native.$format" ||
+            fail "kaspot.exe and the native kaspot wrote different $sample.$format"
+    done
+    echo "windows: kaspot.exe read samples\\$sample.bil and wrote .png, .tif and .ppm as the native kaspot does"
+done

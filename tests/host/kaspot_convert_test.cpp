@@ -2,6 +2,7 @@
 // and compared pixel for pixel, colour for colour, with what the test computed from the fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -206,6 +207,26 @@ TEST(Convert, ReplacesAnExistingOutputWhole) {
     ASSERT_EQ(runKaspot({"convert", image.path, output}).exitCode, 0);
     EXPECT_EQ(decodeNetpbm(output).pixels, image.samples);
 }
+
+#if defined(_WIN32)
+// Windows paths as a user types them: backslashes only, a folder and a name with dots, an extension in capitals;
+// the side files are found beside the image all the same.
+TEST(WindowsPaths, BackslashesAndDotsFindTheSideFiles) {
+    TempDir dir;
+    WrittenImage image = writeOneBand(dir, "maps.old/scene.east", {});
+    auto withBackslashes = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    std::string output = withBackslashes(dir.path("maps.old/SCENE.PNG"));
+    RunResult run = runKaspot({"convert", withBackslashes(image.path), output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    DecodedImage decoded = decodePng(output);
+    ASSERT_EQ(decoded.error, "");
+    expectPalette(decoded, true, 1);
+    EXPECT_EQ(decoded.pixels, image.samples);
+}
+#endif
 
 }  // namespace
 }  // namespace kaspot::testing

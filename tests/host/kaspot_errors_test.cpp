@@ -2,6 +2,7 @@
 // (not even a temporary file) and changes no input; the module is found in the documented order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,11 +22,18 @@ struct ErrorCase {
     // Writes what the case needs into the directory and answers kaspot's arguments.
     std::function<std::vector<std::string>(const TempDir&)> prepare;
     int exitCode;
-    const char* message;  // a part of the line on standard error
+    const char* message;                 // a part of the line on standard error
     const char* notOnWindows = nullptr;  // why the case cannot be made there
 };
 
 std::string relief(const TempDir& dir) { return writeOneBand(dir, "relief", {}).path; }
+
+#if defined(_WIN32)
+std::string withBackslashes(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+#endif
 
 // NROWS × TOTALROWBYTES wraps around 2^32 to one row's bytes: recognised, yet only row 0 is in the file.
 std::string wrappedLength(const TempDir& dir) {
@@ -167,6 +175,26 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", image, dir.path("table.png")};
      },
      10, "relief.clr"},
+#if defined(_WIN32)
+    // Windows names: case does not matter, backslashes separate, a dot in a folder's name is no extension.
+    {"OutputIsTheImageInCapitals",
+     [](const TempDir& dir) {
+         std::filesystem::rename(writeOneBand(dir, "odd", {}).path, dir.path("odd.png"));
+         return std::vector<std::string>{"convert", dir.path("odd.png"), dir.path("ODD.PNG")};
+     },
+     10, "refusing to write"},
+    {"OutputIsTheHeaderByBackslashes",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), withBackslashes(dir.path("relief.hdr"))};
+     },
+     10, "relief.hdr"},
+    {"OutputWithoutExtensionInADottedFolder",
+     [](const TempDir& dir) {
+         dir.write("maps.old/placeholder", "x");
+         return std::vector<std::string>{"convert", relief(dir), withBackslashes(dir.path("maps.old/scene"))};
+     },
+     2, "cannot tell the format"},
+#endif
 };
 
 std::map<std::string, Bytes> snapshot(const TempDir& dir) { return testing::snapshot(dir.path("")); }

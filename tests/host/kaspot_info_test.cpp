@@ -95,12 +95,14 @@ TEST(InfoJson, EscapesTheImagePath) {
     TempDir dir;
 #if defined(_WIN32)
     // Windows names hold no quote, backslash or control character: its paths bring their own backslashes.
-    std::string awkward = "caf\xe9 & co";
+    // They are in the system code page (1252 here), and JSON holds them as UTF-8.
+    WrittenImage image = writeOneBand(dir, "caf\xe9 & co", {});
+    EXPECT_EQ(infoJson(image.path)["image"].string, dir.path("caf\xc3\xa9 & co.bil"));
 #else
     std::string awkward = "quote\" back\\slash\ttab \x01 caf\xc3\xa9";
-#endif
     WrittenImage image = writeOneBand(dir, awkward, {});
     EXPECT_EQ(infoJson(image.path)["image"].string, image.path);
+#endif
 }
 
 TEST(InfoJson, NotRecognisedStillDescribesTheModule) {

@@ -30,7 +30,7 @@ namespace {
 
 // One argument as the C runtime's command line parser reads it back: quoted, with the backslashes before a
 // quote doubled.
-std::string quoted(const std::string& argument) {
+std::string commandLineArgument(const std::string& argument) {
     std::string text = "\"";
     std::size_t backslashes = 0;
     for (char c : argument) {
@@ -46,7 +46,8 @@ std::string quoted(const std::string& argument) {
     return text + "\"";
 }
 
-// Everything written into the pipe until its last writer closes it; closes it.
+// Everything written into the pipe until its last writer closes it, read as text: the C runtime writes each
+// line break as CR LF, and reading in text mode gives it back as LF. Closes the pipe.
 std::string drain(HANDLE pipe) {
     std::string text;
     char chunk[4096];
@@ -55,7 +56,13 @@ std::string drain(HANDLE pipe) {
         text.append(chunk, got);
     }
     CloseHandle(pipe);
-    return text;
+    std::string lines;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') {
+            lines += text[at];
+        }
+    }
+    return lines;
 }
 
 // A pipe whose writing end the child inherits.
@@ -137,9 +144,9 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
         return result;
     }
     std::string executable = fullPath(KASPOT_EXECUTABLE);
-    std::string commandLine = quoted(executable);
+    std::string commandLine = commandLineArgument(executable);
     for (const std::string& argument : arguments) {
-        commandLine += " " + quoted(argument);
+        commandLine += " " + commandLineArgument(argument);
     }
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
