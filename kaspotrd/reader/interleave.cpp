@@ -48,33 +48,58 @@ constexpr BandMasks makeBandMasks() {
 
 constexpr BandMasks bandMasks = makeBandMasks();
 
-// The vector code stays within each function, with no vector arguments or results, so that no call between
-// functions compiled for different instruction sets passes a vector.
-#define KASPOTRD_LOAD_MASK(band, block) \
-    _mm_loadu_si128(reinterpret_cast<const __m128i*>(bandMasks[band][block].data()))
+// The helpers are always inlined into the variant of their own instruction set, so no vector ever passes
+// between functions compiled for different ones.
+#define KASPOTRD_SSSE3_HELPER __attribute__((target("ssse3"), always_inline)) inline
+#define KASPOTRD_AVX2_HELPER __attribute__((target("avx2"), always_inline)) inline
+
+KASPOTRD_SSSE3_HELPER __m128i loadMask(int band, int block) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bandMasks[band][block].data()));
+}
+
+// The masks of one output block, for the three bands.
+struct BlockMasks128 {
+    __m128i red, green, blue;
+};
+
+KASPOTRD_SSSE3_HELPER BlockMasks128 blockMasks128(int block) {
+    return {loadMask(0, block), loadMask(1, block), loadMask(2, block)};
+}
+
+KASPOTRD_SSSE3_HELPER __m128i shuffleBlock(__m128i r, __m128i g, __m128i b, const BlockMasks128& masks) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, masks.red), _mm_shuffle_epi8(g, masks.green)),
+                        _mm_shuffle_epi8(b, masks.blue));
+}
 
 __attribute__((target("ssse3"))) void interleaveSsse3(const std::uint8_t* red, const std::uint8_t* green,
                                                       const std::uint8_t* blue, std::uint8_t* out,
                                                       std::size_t columns) {
-    const __m128i masks[3][3] = {
-        {KASPOTRD_LOAD_MASK(0, 0), KASPOTRD_LOAD_MASK(0, 1), KASPOTRD_LOAD_MASK(0, 2)},
-        {KASPOTRD_LOAD_MASK(1, 0), KASPOTRD_LOAD_MASK(1, 1), KASPOTRD_LOAD_MASK(1, 2)},
-        {KASPOTRD_LOAD_MASK(2, 0), KASPOTRD_LOAD_MASK(2, 1), KASPOTRD_LOAD_MASK(2, 2)},
-    };
+    const BlockMasks128 first = blockMasks128(0), second = blockMasks128(1), third = blockMasks128(2);
     std::size_t column = 0;
     for (; columns - column >= 16; column += 16) {
-        const __m128i bands[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(red + column)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + column)),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + column))};
+        __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + column));
+        __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + column));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + column));
         __m128i* target = reinterpret_cast<__m128i*>(out + 3 * column);
-        for (int block = 0; block < 3; ++block) {
-            __m128i triplets = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(bands[0], masks[0][block]),
-                                                         _mm_shuffle_epi8(bands[1], masks[1][block])),
-                                            _mm_shuffle_epi8(bands[2], masks[2][block]));
-            _mm_storeu_si128(target + block, triplets);
-        }
+        _mm_storeu_si128(target, shuffleBlock(r, g, b, first));
+        _mm_storeu_si128(target + 1, shuffleBlock(r, g, b, second));
+        _mm_storeu_si128(target + 2, shuffleBlock(r, g, b, third));
     }
     interleavePortable(red + column, green + column, blue + column, out + 3 * column, columns - column);
+}
+
+struct BlockMasks256 {
+    __m256i red, green, blue;
+};
+
+KASPOTRD_AVX2_HELPER BlockMasks256 blockMasks256(int block) {
+    return {_mm256_broadcastsi128_si256(loadMask(0, block)), _mm256_broadcastsi128_si256(loadMask(1, block)),
+            _mm256_broadcastsi128_si256(loadMask(2, block))};
+}
+
+KASPOTRD_AVX2_HELPER __m256i shuffleBlockPair(__m256i r, __m256i g, __m256i b, const BlockMasks256& masks) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(r, masks.red), _mm256_shuffle_epi8(g, masks.green)),
+                           _mm256_shuffle_epi8(b, masks.blue));
 }
 
 // The 256-bit shuffle works within each 128-bit half: the low halves interleave pixels 0-15 into output blocks
@@ -83,32 +108,25 @@ __attribute__((target("ssse3"))) void interleaveSsse3(const std::uint8_t* red, c
 __attribute__((target("avx2"))) void interleaveAvx2(const std::uint8_t* red, const std::uint8_t* green,
                                                     const std::uint8_t* blue, std::uint8_t* out,
                                                     std::size_t columns) {
-    __m256i masks[3][3];
-    for (int band = 0; band < 3; ++band) {
-        for (int block = 0; block < 3; ++block) {
-            masks[band][block] = _mm256_broadcastsi128_si256(KASPOTRD_LOAD_MASK(band, block));
-        }
-    }
+    const BlockMasks256 first = blockMasks256(0), second = blockMasks256(1), third = blockMasks256(2);
     std::size_t column = 0;
     for (; columns - column >= 32; column += 32) {
-        const __m256i bands[3] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + column)),
-                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(green + column)),
-                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blue + column))};
-        __m256i halves[3];
-        for (int block = 0; block < 3; ++block) {
-            halves[block] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(bands[0], masks[0][block]),
-                                                            _mm256_shuffle_epi8(bands[1], masks[1][block])),
-                                            _mm256_shuffle_epi8(bands[2], masks[2][block]));
-        }
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(red + column));
+        __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(green + column));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(blue + column));
+        __m256i a0b0 = shuffleBlockPair(r, g, b, first);
+        __m256i a1b1 = shuffleBlockPair(r, g, b, second);
+        __m256i a2b2 = shuffleBlockPair(r, g, b, third);
         __m256i* target = reinterpret_cast<__m256i*>(out + 3 * column);
-        _mm256_storeu_si256(target, _mm256_permute2x128_si256(halves[0], halves[1], 0x20));
-        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(halves[2], halves[0], 0x30));
-        _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(halves[1], halves[2], 0x31));
+        _mm256_storeu_si256(target, _mm256_permute2x128_si256(a0b0, a1b1, 0x20));
+        _mm256_storeu_si256(target + 1, _mm256_permute2x128_si256(a2b2, a0b0, 0x30));
+        _mm256_storeu_si256(target + 2, _mm256_permute2x128_si256(a1b1, a2b2, 0x31));
     }
     interleaveSsse3(red + column, green + column, blue + column, out + 3 * column, columns - column);
 }
 
-#undef KASPOTRD_LOAD_MASK
+#undef KASPOTRD_SSSE3_HELPER
+#undef KASPOTRD_AVX2_HELPER
 
 bool hasSsse3() { return __builtin_cpu_supports("ssse3"); }
 bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
