@@ -52,8 +52,9 @@ std::string distinctTable(const char* lineEnd = "\n", int lines = 256) {
 ColorTable distinctEntries() {
     ColorTable table;
     for (int i = 0; i < 256; ++i) {
-        table[static_cast<std::size_t>(i)] = ColorEntry{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                                        static_cast<std::uint8_t>((i * 7) % 256), 255};
+        table[static_cast<std::size_t>(i)] =
+            ColorEntry{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                       static_cast<std::uint8_t>((i * 7) % 256), 255};
     }
     return table;
 }
@@ -63,9 +64,9 @@ TEST(ParseColorTable, ReproducesTheWorkedExample) {
     ColorTable table{};
     ASSERT_TRUE(parseColorTable(text.c_str(), table));
     ColorTable want;
-    const ColorEntry first[9] = {{0, 0, 0, 255},    {255, 0, 0, 255},   {44, 255, 0, 255},
-                                 {10, 255, 0, 255}, {1, 2, 5, 255},     {9, 9, 9, 255},
-                                 {20, 30, 40, 255}, {20, 30, 40, 255},  {20, 30, 40, 255}};
+    const ColorEntry first[9] = {{0, 0, 0, 255},    {255, 0, 0, 255},  {44, 255, 0, 255},
+                                 {10, 255, 0, 255}, {1, 2, 5, 255},    {9, 9, 9, 255},
+                                 {20, 30, 40, 255}, {20, 30, 40, 255}, {20, 30, 40, 255}};
     for (std::size_t i = 0; i < 256; ++i) {
         auto k = static_cast<std::uint8_t>(i);
         want[i] = i < 9 ? first[i] : ColorEntry{k, k, k, 255};
@@ -119,7 +120,8 @@ TEST(ParseColorTable, PlacesEntriesByLineAndKeepsTheLow8BitsOfEachColour) {
         EXPECT_EQ(parsed[static_cast<std::size_t>(i)].blue, i) << "entry " << i;
     }
     // Beyond the 32-bit range a colour saturates first: 2147483647 keeps 255, -2147483648 keeps 0.
-    std::string huge = "0 99999999999 -99999999999 4294967296\n" + distinctTable().substr(distinctTable().find('\n') + 1);
+    std::string huge =
+        "0 99999999999 -99999999999 4294967296\n" + distinctTable().substr(distinctTable().find('\n') + 1);
     ASSERT_TRUE(parseColorTable(huge.c_str(), parsed));
     EXPECT_EQ(parsed[0].red, 255);
     EXPECT_EQ(parsed[0].green, 0);

@@ -160,8 +160,7 @@ TEST(ReadRow, RecordSkipsNeverMakeRowsDrift) {
     {
         // Three bands whose rows carry padding after the third record: TOTALROWBYTES 40, records of 2 + 5.
         const Bytes file = testing::patternBytes(rows * 40, 9);
-        ReaderHarness image("NCOLS 5\nNROWS 6\nNBANDS 3\nRECORDSKIPBYTES 2\nBANDROWBYTES 5\nTOTALROWBYTES 40\n",
-                            file);
+        ReaderHarness image("NCOLS 5\nNROWS 6\nNBANDS 3\nRECORDSKIPBYTES 2\nBANDROWBYTES 5\nTOTALROWBYTES 40\n", file);
         ASSERT_EQ(image.identified, 2);
         ASSERT_EQ(image.open(), 1);
         image.stream.calls.clear();
