@@ -56,7 +56,8 @@ void RatioReporter::Finalize() {
             }
             const RatioGoal& g = goal->second;
             bool isSpeed = g.kind == RatioGoal::speed;
-            double ratio = isSpeed ? pair.baselineSeconds / pair.moduleSeconds : pair.moduleSeconds / pair.baselineSeconds;
+            double ratio =
+                isSpeed ? pair.baselineSeconds / pair.moduleSeconds : pair.moduleSeconds / pair.baselineSeconds;
             std::string verdict = "no goal";
             if (g.goal > 0) {
                 bool met = isSpeed ? ratio >= g.goal : ratio <= g.goal;

@@ -42,7 +42,8 @@ std::string fillerTo(std::size_t total, std::size_t used) {
 // One header in a directory of its own, with a stream for its image.
 struct HeaderFile {
     explicit HeaderFile(const std::string& text)
-        : path(dir.write("scene.hdr", text)), stream(dir.path("scene.bil"), std::vector<std::uint8_t>(typicalImageBytes)) {}
+        : path(dir.write("scene.hdr", text)),
+          stream(dir.path("scene.bil"), std::vector<std::uint8_t>(typicalImageBytes)) {}
     testing::TempDir dir;
     std::string path;
     testing::MemoryStream stream;

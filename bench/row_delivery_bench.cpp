@@ -56,6 +56,7 @@ struct OpenedImage {
     testing::MemoryStream stream;
     GeoSpotAnalyzer analyzer;
     std::unique_ptr<KaFileReader> reader;
+    std::vector<std::uint8_t> row = std::vector<std::uint8_t>(fileRowBytes);  // one for both, at one address
 };
 
 // The image of the latest shape asked for, kept while the benchmarks of that shape run one after the other:
@@ -77,7 +78,7 @@ void deliverRows(benchmark::State& state, int bands) {
         state.SkipWithError("the image did not open");
         return;
     }
-    std::vector<std::uint8_t> row(image.fileRowBytes);
+    std::vector<std::uint8_t>& row = image.row;
     std::uint32_t number = 0;
     for (auto _ : state) {
         if (image.reader->readRow(static_cast<std::int32_t>(number), row.data()) != 1) {
@@ -95,7 +96,7 @@ void deliverRows(benchmark::State& state, int bands) {
 void copyRows(benchmark::State& state, int bands) {
     OpenedImage& image = imageFor(bands, static_cast<std::uint32_t>(state.range(0)));
     const std::uint8_t* file = image.stream.contents().data();
-    std::vector<std::uint8_t> row(image.fileRowBytes);
+    std::vector<std::uint8_t>& row = image.row;
     std::uint32_t number = 0;
     for (auto _ : state) {
         std::memcpy(row.data(), file + static_cast<std::size_t>(number) * image.fileRowBytes, row.size());

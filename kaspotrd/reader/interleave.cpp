@@ -15,8 +15,8 @@ namespace kaspotrd {
 
 namespace {
 
-void interleavePortable(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
-                        std::uint8_t* out, std::size_t columns) {
+void interleavePortable(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::uint8_t* out,
+                        std::size_t columns) {
     for (std::size_t column = 0; column < columns; ++column) {
         out[3 * column] = red[column];
         out[3 * column + 1] = green[column];
@@ -106,8 +106,7 @@ KASPOTRD_AVX2_HELPER __m256i shuffleBlockPair(__m256i r, __m256i g, __m256i b, c
 // A0 A1 A2, the high halves pixels 16-31 into B0 B1 B2. The three results [A0 B0] [A1 B1] [A2 B2] are then
 // regrouped into the output order [A0 A1] [A2 B0] [B1 B2].
 __attribute__((target("avx2"))) void interleaveAvx2(const std::uint8_t* red, const std::uint8_t* green,
-                                                    const std::uint8_t* blue, std::uint8_t* out,
-                                                    std::size_t columns) {
+                                                    const std::uint8_t* blue, std::uint8_t* out, std::size_t columns) {
     const BlockMasks256 first = blockMasks256(0), second = blockMasks256(1), third = blockMasks256(2);
     std::size_t column = 0;
     for (; columns - column >= 32; column += 32) {
