@@ -58,8 +58,18 @@ best_of_three() {
 
 read_with_cat() { cat "$1" >/dev/null; }
 
-# kaspot convert under /usr/bin/time, which leaves the peak resident set in $work/time.txt.
+# kaspot convert under /usr/bin/time, which leaves its peak resident set and processor times in $work/time.txt.
 convert_once() { /usr/bin/time -v -o "$work/time.txt" "$kaspot" convert --no-progress "$1" "$2"; }
+
+# Where the outputs go: beside the image, and into memory when a tmpfs is at hand (kaspot syncs its output to
+# the device before it renames it into place, so on a disk the device's write speed bounds the time).
+output_dirs=("$work")
+memory_dir=""
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    memory_dir=$(mktemp -d /dev/shm/kaspot-bench-XXXXXX)
+    output_dirs+=("$memory_dir")
+    trap 'rm -rf "$work" "$memory_dir"' EXIT
+fi
 
 # A three-band image of columns × rows random samples, converted to .ppm and .tif.
 measure_image() {
@@ -70,14 +80,19 @@ measure_image() {
     read_with_cat "$image"
     local cat_seconds
     cat_seconds=$(best_of_three read_with_cat "$image")
-    echo "$label ($columns x $rows x 3 = $(stat -c %s "$image") bytes): cat ${cat_seconds}s"
-    for extension in ppm tif; do
-        local output="$work/$label.$extension" seconds peak
-        seconds=$(best_of_three convert_once "$image" "$output")
-        peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-        awk -v label="$label" -v ext="$extension" -v s="$seconds" -v c="$cat_seconds" -v kb="$peak" 'BEGIN {
-            printf "  kaspot convert to .%s: %.3fs = %.2f x cat, peak memory %.1f MiB\n", ext, s, s / c, kb / 1024 }'
-        rm -f "$output"
+    echo "$label ($columns x $rows x 3 = $(stat -c %s "$image") bytes): cat to /dev/null ${cat_seconds}s"
+    for dir in "${output_dirs[@]}"; do
+        local where="disk"
+        [ "$dir" = "$memory_dir" ] && where="tmpfs"
+        for extension in ppm tif; do
+            local output="$dir/$label.$extension" seconds
+            seconds=$(best_of_three convert_once "$image" "$output")
+            awk -F': ' -v ext="$extension" -v where="$where" -v s="$seconds" -v c="$cat_seconds" '
+                /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { kb = $2 }
+                END { printf "  kaspot convert to .%s on %s: %.3fs = %.2f x cat (last run: cpu %.2fs, peak memory %.1f MiB)\n",
+                      ext, where, s, s / c, user + sys, kb / 1024 }' "$work/time.txt"
+            rm -f "$output"
+        done
     done
     rm -f "$image"
 }
