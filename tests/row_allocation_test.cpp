@@ -16,6 +16,10 @@
 #include "tests/support/memory_stream.h"
 #include "tests/support/temp_dir.h"
 
+#ifdef KASPOTRD_TEST_KASPOT_STREAM
+#include "host/image_stream.h"
+#endif
+
 namespace {
 std::atomic<long> newCalls{0};
 }  // namespace
@@ -56,36 +60,54 @@ struct Case {
     std::size_t rowBytes;   // what one delivered row holds
 };
 
+const Case cases[] = {
+    {"NCOLS 2000\nNROWS 8\n", 8 * 2000, 2000},
+    {"NCOLS 500\nNROWS 8\nSKIPBYTES 7\nRECORDSKIPBYTES 3\n", 7 + 8 * 503, 500},
+    {"NCOLS 2000\nNROWS 8\nNBANDS 3\nBAND_RGB 321\n", 8 * 6000, 6000},
+    {"NCOLS 300\nNROWS 8\nNBANDS 3\nRECORDSKIPBYTES 2\nBANDROWBYTES 300\nTOTALROWBYTES 910\n", 8 * 910, 900},
+};
+
+// Reads the eight rows of the image a hundred times over through stream and expects every row delivered with
+// no allocation at all, by the module or by the stream.
+void expectRowsWithoutAllocation(KaFileStream& stream, const Case& c) {
+    GeoSpotAnalyzer analyzer;
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << c.header;
+    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    ASSERT_EQ(reader->open(0), 1) << c.header;
+    std::vector<std::uint8_t> row(c.rowBytes);
+
+    testing::FaultScope faults;
+    long newCallsBefore = newCalls;
+    int delivered = 0;
+    for (int pass = 0; pass < 100; ++pass) {
+        for (std::int32_t number = 0; number < 8; ++number) {
+            delivered += reader->readRow(number, row.data());
+        }
+    }
+    EXPECT_EQ(newCalls - newCallsBefore, 0) << c.header;
+    EXPECT_EQ(testing::callCount(testing::OsCall::allocateZeroed), 0) << c.header;
+    EXPECT_EQ(delivered, 800) << c.header;
+}
+
 TEST(RowAllocation, ReadRowAllocatesNothing) {
-    const Case cases[] = {
-        {"NCOLS 2000\nNROWS 8\n", 8 * 2000, 2000},
-        {"NCOLS 500\nNROWS 8\nSKIPBYTES 7\nRECORDSKIPBYTES 3\n", 7 + 8 * 503, 500},
-        {"NCOLS 2000\nNROWS 8\nNBANDS 3\nBAND_RGB 321\n", 8 * 6000, 6000},
-        {"NCOLS 300\nNROWS 8\nNBANDS 3\nRECORDSKIPBYTES 2\nBANDROWBYTES 300\nTOTALROWBYTES 910\n", 8 * 910, 900},
-    };
     for (const Case& c : cases) {
         testing::TempDir dir;
         dir.write("scene.hdr", c.header);
         MemoryStream stream(dir.path("scene.bil"), testing::patternBytes(c.fileBytes, 3));
-        GeoSpotAnalyzer analyzer;
-        ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << c.header;
-        std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
-        ASSERT_EQ(reader->open(0), 1) << c.header;
-        std::vector<std::uint8_t> row(c.rowBytes);
-
-        testing::FaultScope faults;
-        long newCallsBefore = newCalls;
-        int delivered = 0;
-        for (int pass = 0; pass < 100; ++pass) {
-            for (std::int32_t number = 0; number < 8; ++number) {
-                delivered += reader->readRow(number, row.data());
-            }
-        }
-        EXPECT_EQ(newCalls - newCallsBefore, 0) << c.header;
-        EXPECT_EQ(testing::callCount(testing::OsCall::allocateZeroed), 0) << c.header;
-        EXPECT_EQ(delivered, 800) << c.header;
+        expectRowsWithoutAllocation(stream, c);
     }
 }
+
+#ifdef KASPOTRD_TEST_KASPOT_STREAM
+TEST(RowAllocation, RowsThroughKaspotsStreamAllocateNothing) {
+    for (const Case& c : cases) {
+        testing::TempDir dir;
+        dir.write("scene.hdr", c.header);
+        kaspot::ImageStream stream(dir.write("scene.bil", testing::patternBytes(c.fileBytes, 3)));
+        expectRowsWithoutAllocation(stream, c);
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace kaspotrd
