@@ -57,6 +57,8 @@ best_of_three() {
 }
 
 read_with_cat() { cat "$1" >/dev/null; }
+# The least any converter pays to put as many bytes in place: a plain copy through user space.
+copy_with_dd() { dd if="$1" of="$2" bs=1M status=none; }
 
 # kaspot convert under /usr/bin/time, which leaves its peak resident set and processor times in $work/time.txt.
 convert_once() { /usr/bin/time -v -o "$work/time.txt" "$kaspot" convert --no-progress "$1" "$2"; }
@@ -84,6 +86,11 @@ measure_image() {
     for dir in "${output_dirs[@]}"; do
         local where="disk"
         [ "$dir" = "$memory_dir" ] && where="tmpfs"
+        local copy_seconds
+        copy_seconds=$(best_of_three copy_with_dd "$image" "$dir/$label.copy")
+        rm -f "$dir/$label.copy"
+        awk -v where="$where" -v s="$copy_seconds" -v c="$cat_seconds" 'BEGIN {
+            printf "  dd copy of the image on %s: %.3fs = %.2f x cat\n", where, s, s / c }'
         for extension in ppm tif; do
             local output="$dir/$label.$extension" seconds
             seconds=$(best_of_three convert_once "$image" "$output")
