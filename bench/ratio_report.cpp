@@ -34,11 +34,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         if (parts.size() < 3) {
             continue;
         }
-        const std::string& family = parts[0];
-        if (pairs_.find(family) == pairs_.end()) {
-            familyOrder_.push_back(family);
-        }
-        Pair& pair = pairs_[family][std::strtol(parts[2].c_str(), nullptr, 10)];
+        Pair& pair = pairs_[parts[0]][std::strtol(parts[2].c_str(), nullptr, 10)];
         double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
         keepFastest(parts[1] == "baseline" ? pair.baselineSeconds : pair.moduleSeconds, seconds);
     }
@@ -48,9 +44,9 @@ void RatioReporter::Finalize() {
     std::ostream& out = GetOutputStream();
     out << "\nRatios, module against baseline in this run (fastest repetition of each):\n";
     char line[200];
-    for (const std::string& family : familyOrder_) {
+    for (const auto& [family, sizes] : pairs_) {
         auto goal = goals_.find(family);
-        for (const auto& [n, pair] : pairs_[family]) {
+        for (const auto& [n, pair] : sizes) {
             if (pair.baselineSeconds == 0 || pair.moduleSeconds == 0 || goal == goals_.end()) {
                 continue;
             }

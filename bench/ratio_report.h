@@ -38,8 +38,7 @@ private:
         double moduleSeconds = 0;
     };
     std::map<std::string, RatioGoal> goals_;
-    std::map<std::string, std::map<long, Pair>> pairs_;  // family, n
-    std::vector<std::string> familyOrder_;
+    std::map<std::string, std::map<long, Pair>> pairs_;  // by family, then n
 };
 
 // Registers nothing itself: runs what the program registered, with the ratio report. Answers main's result.

@@ -96,8 +96,8 @@ measure_image() {
             seconds=$(best_of_three convert_once "$image" "$output")
             awk -F': ' -v ext="$extension" -v where="$where" -v s="$seconds" -v c="$cat_seconds" '
                 /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { kb = $2 }
-                END { printf "  kaspot convert to .%s on %s: %.3fs = %.2f x cat (last run: cpu %.2fs, peak memory %.1f MiB)\n",
-                      ext, where, s, s / c, user + sys, kb / 1024 }' "$work/time.txt"
+                END { printf "  kaspot convert to .%s on %s: %.3fs = %.2f x cat", ext, where, s, s / c
+                      printf " (last run: cpu %.2fs, peak memory %.1f MiB)\n", user + sys, kb / 1024 }' "$work/time.txt"
             rm -f "$output"
         done
     done

@@ -2,7 +2,7 @@
 # Installs what is missing, builds with warnings as errors under GCC and Clang, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test host fuzz lint
+bash scripts/install-deps.sh build test host fuzz lint bench
 
 jobs=$(nproc)
 echo "== GCC build and tests"
