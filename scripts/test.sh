@@ -8,3 +8,4 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+bash scripts/hardening.sh
