@@ -22,8 +22,8 @@ TEST(ModuleIdentify, AnswersTheTwoKindsAndNullOtherwise) {
         std::int32_t kind;
         const char* want;
     };
-    const Case cases[] = {{0, "KA Image File Service"}, {1, "KA Image File Reader"}, {2, nullptr},
-                          {-1, nullptr},          {INT32_MAX, nullptr},         {INT32_MIN, nullptr}};
+    const Case cases[] = {{0, "KA Image File Service"}, {1, "KA Image File Reader"}, {2, nullptr}, {-1, nullptr},
+                          {INT32_MAX, nullptr},         {INT32_MIN, nullptr}};
     for (const Case& c : cases) {
         const char* have = moduleIdentify(c.kind);
         if (c.want == nullptr) {
@@ -70,9 +70,8 @@ TEST(NewKaFileAnalyzer, GivesDistinctAnalyzersWithTheirIdentity) {
 TEST(Analyzer, FreshDescriptionIsZeroButForAValidResolutionUnit) {
     GeoSpotAnalyzer analyzer;
     const RasterDescription& d = analyzer.lastDescription();
-    const std::int32_t integers[] = {d.width,         d.height,        d.bitsPerSample,   d.bandCount,
-                                     d.bandRowBytes,  d.totalRowBytes, d.skipBytes,       d.recordSkipBytes,
-                                     d.bandOrderCode, d.colorCount};
+    const std::int32_t integers[] = {d.width,         d.height,    d.bitsPerSample,   d.bandCount,     d.bandRowBytes,
+                                     d.totalRowBytes, d.skipBytes, d.recordSkipBytes, d.bandOrderCode, d.colorCount};
     for (std::int32_t value : integers) {
         EXPECT_EQ(value, 0);
     }

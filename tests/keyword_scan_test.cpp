@@ -26,30 +26,30 @@ struct LongCase {
 TEST(FindLong, MatchesKeywordsAndReadsValuesAsTheHeaderSyntaxSays) {
     const LongCase cases[] = {
         {"NCOLS 2000\n", "NCOLS", 1, 2000},
-        {"ncols 2000\n", "NCOLS", 1, 2000},                         // any case at a line start
-        {"NCOLSX 5\n", "NCOLS", 1, 5},                              // the X is the character passed over
+        {"ncols 2000\n", "NCOLS", 1, 2000},  // any case at a line start
+        {"NCOLSX 5\n", "NCOLS", 1, 5},       // the X is the character passed over
         {"NCOLS=2000\n", "NCOLS", 1, 2000},
         {"NCOLS\t2000\n", "NCOLS", 1, 2000},
-        {"NCOLS2000\n", "NCOLS", 1, 0},                             // the 2 is passed over, 000 is read
-        {"NCOLS 1\nNCOLS 2\n", "NCOLS", 1, 1},                      // the first line counts
-        {"NCOLS\n2000\n", "NCOLS", 1, 2000},                        // the value on the next line
-        {"NCOLS\nNROWS 1500\n", "NCOLS", 1, -7},                    // found, nothing readable
-        {"  NCOLS 5\n", "NCOLS", 0, -7},                            // indented: not at a line start
-        {"X 1\n  NCOLS 5", "NCOLS", 1, 5},                          // last line without line feed: anywhere
-        {"X 1\n  ncols 5", "NCOLS", 0, -7},                         // ... but in exact case only
-        {"RECORDSKIPBYTES 4", "SKIPBYTES", 1, 4},                   // found inside another key
-        {"RECORDSKIPBYTES 4\n", "SKIPBYTES", 0, -7},                // with a line feed, line starts only
-        {"NROWS 1\rNCOLS 7\r", "NCOLS", 1, 7},                      // carriage returns alone: one line
+        {"NCOLS2000\n", "NCOLS", 1, 0},               // the 2 is passed over, 000 is read
+        {"NCOLS 1\nNCOLS 2\n", "NCOLS", 1, 1},        // the first line counts
+        {"NCOLS\n2000\n", "NCOLS", 1, 2000},          // the value on the next line
+        {"NCOLS\nNROWS 1500\n", "NCOLS", 1, -7},      // found, nothing readable
+        {"  NCOLS 5\n", "NCOLS", 0, -7},              // indented: not at a line start
+        {"X 1\n  NCOLS 5", "NCOLS", 1, 5},            // last line without line feed: anywhere
+        {"X 1\n  ncols 5", "NCOLS", 0, -7},           // ... but in exact case only
+        {"RECORDSKIPBYTES 4", "SKIPBYTES", 1, 4},     // found inside another key
+        {"RECORDSKIPBYTES 4\n", "SKIPBYTES", 0, -7},  // with a line feed, line starts only
+        {"NROWS 1\rNCOLS 7\r", "NCOLS", 1, 7},        // carriage returns alone: one line
         {"NROWS 1\rncols 7\r", "NCOLS", 0, -7},
         {"NCOLS 12.5\n", "NCOLS", 1, 12},
         {"NCOLS -3\n", "NCOLS", 1, -3},
         {"NCOLS +3\n", "NCOLS", 1, 3},
-        {"NCOLS", "NCOLS", 1, -7},                                  // the keyword ends the text
+        {"NCOLS", "NCOLS", 1, -7},  // the keyword ends the text
         {"NCOLS ", "NCOLS", 1, -7},
-        {"NCOLS  \t \r\n 9\n", "NCOLS", 1, 9},                      // "%ld" skips any white space
+        {"NCOLS  \t \r\n 9\n", "NCOLS", 1, 9},  // "%ld" skips any white space
         {"NCOLS 2147483647\n", "NCOLS", 1, 2147483647},
         {"NCOLS -2147483648\n", "NCOLS", 1, std::numeric_limits<std::int32_t>::min()},
-        {"NCOLS 2147483648\n", "NCOLS", 1, 2147483647},             // saturates
+        {"NCOLS 2147483648\n", "NCOLS", 1, 2147483647},  // saturates
         {"NCOLS 99999999999999999999999\n", "NCOLS", 1, 2147483647},
         {"NCOLS -99999999999999999999999\n", "NCOLS", 1, std::numeric_limits<std::int32_t>::min()},
         {"NCOLS 0x10\n", "NCOLS", 1, 0},
@@ -152,15 +152,73 @@ bool sameDouble(double a, double b) {
 
 TEST(ScanDouble, AgreesWithTheLibraryScanOnTrickyTexts) {
     const char* texts[] = {
-        "1e", "1e+", "1e+x", ".", "-.", "+.5", ".e1", "0x", "0x1p", "0x.p1", "0x1.8p1", "0X1P-2", "inf",
-        "INFINITY", "infin", "infx", "nan", "nan(abc)", "-nan", "1.5e3x", "0x1g", "1.", "00012", "+-1", "0xp3",
-        "0x.8", "1e-400", "1e400", "in", "na", "0x1.fffffffffffff8p1023", "4.9e-324", "2.4e-324", "1,5", "0x.",
-        "0x.g", "-0x1p3", "0x1.p", "0x1.p+", "-inf", "+infinity", "infinit", "0x1e", "0xg", "0x0", "-0x.p1",
-        "0x1p-2000", "0x1p2000", "1e-5000000000000000000000", "1e5000000000000000000000", "-0", ".5.5",
-        "1e+-3", "  \n\t 5", "\v5", "0x.P", "5e", "123456789012345678901234567890",
-        "0.000000000000000000000000000000000000000000001e-300", "1797693134862315708145274237317043567981e269",
-        "1797693134862315708145274237317043567981e270", "0.1", "3.14159265358979323846264338327950288",
-        "2.2250738585072011e-308", "0x1.0000000000001p0", "0x1.00000000000008p0", "",
+        "1e",
+        "1e+",
+        "1e+x",
+        ".",
+        "-.",
+        "+.5",
+        ".e1",
+        "0x",
+        "0x1p",
+        "0x.p1",
+        "0x1.8p1",
+        "0X1P-2",
+        "inf",
+        "INFINITY",
+        "infin",
+        "infx",
+        "nan",
+        "nan(abc)",
+        "-nan",
+        "1.5e3x",
+        "0x1g",
+        "1.",
+        "00012",
+        "+-1",
+        "0xp3",
+        "0x.8",
+        "1e-400",
+        "1e400",
+        "in",
+        "na",
+        "0x1.fffffffffffff8p1023",
+        "4.9e-324",
+        "2.4e-324",
+        "1,5",
+        "0x.",
+        "0x.g",
+        "-0x1p3",
+        "0x1.p",
+        "0x1.p+",
+        "-inf",
+        "+infinity",
+        "infinit",
+        "0x1e",
+        "0xg",
+        "0x0",
+        "-0x.p1",
+        "0x1p-2000",
+        "0x1p2000",
+        "1e-5000000000000000000000",
+        "1e5000000000000000000000",
+        "-0",
+        ".5.5",
+        "1e+-3",
+        "  \n\t 5",
+        "\v5",
+        "0x.P",
+        "5e",
+        "123456789012345678901234567890",
+        "0.000000000000000000000000000000000000000000001e-300",
+        "1797693134862315708145274237317043567981e269",
+        "1797693134862315708145274237317043567981e270",
+        "0.1",
+        "3.14159265358979323846264338327950288",
+        "2.2250738585072011e-308",
+        "0x1.0000000000001p0",
+        "0x1.00000000000008p0",
+        "",
     };
     for (const char* text : texts) {
         double want = -7.0;
@@ -193,7 +251,8 @@ TEST(ScanNumbers, AgreeWithTheLibraryScanOnRandomTexts) {
         std::int32_t haveLong = -7;
         wantRead = libraryLong(text, wantLong);
         ASSERT_EQ(scanLong(text.c_str(), haveLong) != nullptr, wantRead) << "text \"" << text << "\"";
-        if (wantLong >= std::numeric_limits<std::int32_t>::min() && wantLong <= std::numeric_limits<std::int32_t>::max()) {
+        if (wantLong >= std::numeric_limits<std::int32_t>::min() &&
+            wantLong <= std::numeric_limits<std::int32_t>::max()) {
             ASSERT_EQ(haveLong, wantLong) << "text \"" << text << "\"";
         }
     }

@@ -62,13 +62,13 @@ TEST(SidePath, ReplacesTheExtensionWithALowerCaseOne) {
 
 TEST(SidePath, NeverTruncatesALongPath) {
     std::string directory = "/" + std::string(250, 'd') + "/";  // 252 characters
-    std::string fits = directory + "ab";                          // + ".hdr" = 258
+    std::string fits = directory + "ab";                        // + ".hdr" = 258
     EXPECT_EQ(sidePath(fits + ".bil", ".hdr"), fits + ".hdr");
-    std::string exactly = directory + std::string(4, 'b');        // + ".hdr" = 260
+    std::string exactly = directory + std::string(4, 'b');  // + ".hdr" = 260
     EXPECT_EQ(sidePath(exactly + ".bil", ".hdr"), exactly + ".hdr");
-    EXPECT_EQ(sidePath(exactly + "b.bil", ".hdr"), std::nullopt);  // 261
+    EXPECT_EQ(sidePath(exactly + "b.bil", ".hdr"), std::nullopt);                       // 261
     EXPECT_EQ(sidePath("/" + std::string(255, 'd') + "/x.bil", ".hdr"), std::nullopt);  // directory of 257
-    EXPECT_EQ(sidePath(std::string(256, 'b') + ".bil", ".hdr"), std::nullopt);           // base name of 256
+    EXPECT_EQ(sidePath(std::string(256, 'b') + ".bil", ".hdr"), std::nullopt);          // base name of 256
 }
 
 TEST(ModuleStateGuard, RestoresTheCallersStateOnEveryPathOut) {
@@ -98,7 +98,7 @@ TEST(ReadOnlyFile, OpensOnlyExistingRegularFiles) {
     ASSERT_TRUE(file.isOpen());
     EXPECT_EQ(file.length(), 3u);
     EXPECT_FALSE(ReadOnlyFile::open(dir.path("missing")).isOpen());
-    EXPECT_FALSE(ReadOnlyFile::open(dir.path("")).isOpen());  // the directory itself
+    EXPECT_FALSE(ReadOnlyFile::open(dir.path("")).isOpen());      // the directory itself
     EXPECT_FALSE(ReadOnlyFile::open(dir.path("fifo")).isOpen());  // and the open does not block
     EXPECT_EQ(testing::liveResources().files, 1);
 }

@@ -119,10 +119,13 @@ TEST(Open, BandOrderCodesSetTheReadOrder) {
         std::vector<std::uint8_t> wantTriplet;
     };
     const Case cases[] = {
-        {"BAND_RGB 123\n", 1, {10, 20, 30}}, {"BAND_RGB 1\n", 1, {10, 20, 30}},
-        {"BAND_RGB 321\n", 1, {30, 20, 10}}, {"BAND_RGB 3\n", 1, {30, 20, 10}},
+        {"BAND_RGB 123\n", 1, {10, 20, 30}},
+        {"BAND_RGB 1\n", 1, {10, 20, 30}},
+        {"BAND_RGB 321\n", 1, {30, 20, 10}},
+        {"BAND_RGB 3\n", 1, {30, 20, 10}},
         {"", 1, {10, 20, 30}},  // no BAND_RGB: the bands in file order
-        {"BAND_RGB 2\n", 0, {}},             {"BAND_RGB 132\n", 0, {}},
+        {"BAND_RGB 2\n", 0, {}},
+        {"BAND_RGB 132\n", 0, {}},
         {"BAND_RGB 0\n", 0, {}},
     };
     for (const Case& c : cases) {

@@ -71,10 +71,8 @@ TEST(LoadTextFile, EachFailingStepGivesItsOutcomeAndReleasesWhatWasMade) {
         Want want;
     };
     const Case cases[] = {
-        {OsCall::openForReading, Want::notOpened},
-        {OsCall::queryLength, Want::fileError},
-        {OsCall::createMapping, Want::refused},
-        {OsCall::mapView, Want::refused},
+        {OsCall::openForReading, Want::notOpened},   {OsCall::queryLength, Want::fileError},
+        {OsCall::createMapping, Want::refused},      {OsCall::mapView, Want::refused},
         {OsCall::allocateZeroed, Want::memoryError},
     };
     for (const Case& c : cases) {

@@ -17,9 +17,7 @@ namespace {
 // White space as the scan formats skip it, in the C locale.
 constexpr bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+constexpr bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 const char* skipSpace(const char* p) {
     while (isSpace(*p)) {
@@ -244,7 +242,7 @@ const char* scanLong(const char* text, std::int32_t& value) {
     }
     std::int64_t signedValue = negative ? -magnitudeSoFar : magnitudeSoFar;
     value = static_cast<std::int32_t>(std::clamp<std::int64_t>(signedValue, std::numeric_limits<std::int32_t>::min(),
-                                                                std::numeric_limits<std::int32_t>::max()));
+                                                               std::numeric_limits<std::int32_t>::max()));
     return p;
 }
 

@@ -14,10 +14,10 @@ namespace kaspotrd::platform {
 using NativeHandle = std::intptr_t;
 inline constexpr NativeHandle invalidHandle = -1;
 
-#define KASPOTRD_OS_CALLS(ns)                                                                        \
-    namespace ns {                                                                                   \
+#define KASPOTRD_OS_CALLS(ns)                                                                       \
+    namespace ns {                                                                                  \
     /* Opens an existing regular file for reading only, never creating it and never blocking.   */  \
-    /* Anything else (missing, unreadable, a directory, a FIFO, a device) gives invalidHandle.   */  \
+    /* Anything else (missing, unreadable, a directory, a FIFO, a device) gives invalidHandle.   */ \
     NativeHandle openForReading(const char* path) noexcept;                                         \
     /* The file's length in bytes; false when the system cannot tell. */                            \
     bool queryLength(NativeHandle file, std::uint64_t& length) noexcept;                            \

@@ -39,8 +39,8 @@ NativeHandle createMapping(NativeHandle file, std::uint64_t length) noexcept {
 }
 
 const void* mapView(NativeHandle mapping, std::uint64_t length) noexcept {
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE,
-                        static_cast<int>(mapping), 0);
+    void* view =
+        ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, static_cast<int>(mapping), 0);
     return view == MAP_FAILED ? nullptr : view;
 }
 

@@ -54,8 +54,7 @@ void resolveAxis(const char* keyword, const char* text, std::int32_t textLength,
 
 }  // namespace
 
-GeoSpotReader::GeoSpotReader(KaFileStream* stream, const std::string& headerPath,
-                             const RasterDescription& description)
+GeoSpotReader::GeoSpotReader(KaFileStream* stream, const std::string& headerPath, const RasterDescription& description)
     : stream(stream), headerPath(headerPath), description(description) {}
 
 KaWord GeoSpotReader::passA(KaWord first, KaWord second) { return stream->relayA(first, second); }
@@ -123,8 +122,7 @@ void GeoSpotReader::computeResolution(const char* text, std::int32_t textLength)
     std::string unitWord;
     findWord("MAPUNITS", text, textLength, unitWord);
     MapUnit unit = mapUnitFor(unitWord);
-    resolveAxis("XDIM", text, textLength, description.width, unit, description.xResolution,
-                description.resolutionUnit);
+    resolveAxis("XDIM", text, textLength, description.width, unit, description.xResolution, description.resolutionUnit);
     resolveAxis("YDIM", text, textLength, description.height, unit, description.yResolution,
                 description.resolutionUnit);
 }

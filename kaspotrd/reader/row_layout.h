@@ -20,12 +20,12 @@ namespace kaspotrd {
 inline constexpr std::uint64_t maxDeliveredRowBytes = 0x7FFFFFFF;
 
 struct RowLayout {
-    std::int32_t bandCount = 0;          // 1 or 3
-    std::int32_t recordSkip = 0;         // passed over before each band record
-    std::uint32_t recordBytes = 0;       // read per band record; one band: the delivered row
-    std::int32_t rowRemainder = 0;       // passed over after the last record
-    std::uint32_t columns = 0;           // three bands: samples interleaved from each band
-    std::uint32_t bandBufferSize = 0;    // three bands: room for a record and for the interleaved columns
+    std::int32_t bandCount = 0;        // 1 or 3
+    std::int32_t recordSkip = 0;       // passed over before each band record
+    std::uint32_t recordBytes = 0;     // read per band record; one band: the delivered row
+    std::int32_t rowRemainder = 0;     // passed over after the last record
+    std::uint32_t columns = 0;         // three bands: samples interleaved from each band
+    std::uint32_t bandBufferSize = 0;  // three bands: room for a record and for the interleaved columns
 };
 
 // The layout for description, or nothing when its band count cannot be delivered (only 1 and 3 can), a count

@@ -35,9 +35,9 @@ std::string describe(const RasterDescription& d) {
     std::ostringstream out;
     out << "width " << d.width << ", height " << d.height << ", bits " << d.bitsPerSample << ", bands " << d.bandCount
         << ", xResolution " << d.xResolution << ", yResolution " << d.yResolution << ", unit " << d.resolutionUnit
-        << ", bandRowBytes " << d.bandRowBytes << ", totalRowBytes " << d.totalRowBytes << ", skipBytes "
-        << d.skipBytes << ", recordSkipBytes " << d.recordSkipBytes << ", bandOrder " << d.bandOrderCode
-        << ", colors " << d.colorCount << ", table";
+        << ", bandRowBytes " << d.bandRowBytes << ", totalRowBytes " << d.totalRowBytes << ", skipBytes " << d.skipBytes
+        << ", recordSkipBytes " << d.recordSkipBytes << ", bandOrder " << d.bandOrderCode << ", colors " << d.colorCount
+        << ", table";
     for (const ColorEntry& entry : d.colorTable) {
         char hex[10];
         std::snprintf(hex, sizeof hex, " %02x%02x%02x%02x", entry.red, entry.green, entry.blue, entry.filler);

@@ -17,9 +17,11 @@ namespace kaspotrd::testing {
 
 class ReaderHarness {
 public:
-    // Writes scene.hdr and scene.bil, identifies the image and creates a reader; open() is left to the test.
-    ReaderHarness(const std::string& header, const std::vector<std::uint8_t>& image)
-        : imagePath(writeImage(dir, "scene", header, image)), stream(imagePath) {
+    // Writes scene.hdr and the image as scene.bil (or another extension), identifies the image and creates a
+    // reader; open() is left to the test.
+    ReaderHarness(const std::string& header, const std::vector<std::uint8_t>& image,
+                  const std::string& imageExtension = ".bil")
+        : imagePath(writeImage(dir, "scene", header, image, imageExtension)), stream(imagePath) {
         identified = analyzer.identify(&stream, nullptr);
         reader.reset(static_cast<GeoSpotReader*>(analyzer.createReader(&stream)));
         stream.calls.clear();

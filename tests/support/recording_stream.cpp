@@ -1,12 +1,12 @@
 // A recording host stream over a real file.
 #include "tests/support/recording_stream.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <sys/stat.h>
 
 namespace kaspotrd::testing {
 
@@ -76,7 +76,8 @@ void RecordingStream::relayC() {
 
 KaWord RecordingStream::relayA(KaWord first, KaWord second) {
     enter("relayA");
-    calls.push_back({"relayA", {static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)},
+    calls.push_back({"relayA",
+                     {static_cast<std::int64_t>(first), static_cast<std::int64_t>(second)},
                      static_cast<std::int64_t>(relayAAnswer)});
     return relayAAnswer;
 }
