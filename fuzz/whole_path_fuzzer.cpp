@@ -6,6 +6,7 @@
 // first marker are the header. Other names are ignored.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,11 @@ namespace {
 constexpr const char* sideFileNames[] = {"scene.hdr", "scene.clr", "scene.pal", "scene.bil"};
 constexpr const char* imageName = "scene.bil";
 constexpr std::uint32_t knownTags[] = {256, 257, 258, 262, 277, 282, 283, 296, 320, 0, 259, 321, 65535};
-// Rows wider than this, or more rows than this, are not asked for: the row buffer and the time stay bounded.
-constexpr std::uint64_t maxRowBytes = 1u << 22;
-constexpr std::int32_t maxRows = 4096;
+// Rows wider than this are not asked for, and rows are read only while their bytes stay within the budget: a
+// row costs the module three bytes per column even when it reads nothing, so memory and time stay bounded.
+constexpr std::uint64_t maxRowBytes = 1u << 20;
+constexpr std::uint64_t rowByteBudget = 1u << 22;
+constexpr std::uint64_t maxRows = 4096;
 
 // The image file's bytes, served as a host stream serves them.
 class MemoryStream final : public KaFileStream {
@@ -143,8 +146,9 @@ void readRows(KaFileReader& reader, std::uint64_t rowBytes, std::uint32_t height
         return;
     }
     // An exact-size buffer for each row, so that a write past the row shows.
-    std::int32_t rows = static_cast<std::int32_t>(std::min<std::uint32_t>(height, maxRows));
-    for (std::int32_t row = 0; row < rows; ++row) {
+    std::uint64_t rows =
+        std::min<std::uint64_t>({height, maxRows, rowByteBudget / std::max<std::uint64_t>(rowBytes, 1)});
+    for (std::int32_t row = 0; static_cast<std::uint64_t>(row) < rows; ++row) {
         std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[rowBytes == 0 ? 1 : rowBytes]);
         if (reader.readRow(row, buffer.get()) != 1) {
             break;
