@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the module, and shows that it loads and what it says of itself.
+# Installs what is missing, builds the module and kaspot, and converts both samples to PNG and TIFF in out/,
+# printing what kaspot info says of each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build test host
 
 cmake -S . -B build -G Ninja
 cmake --build build -j "$(nproc)"
-./build/tests/kaspotrd_load_check build/kaspotrd80.so
+
+mkdir -p out
+for sample in relief scene; do
+    echo "== samples/$sample.bil"
+    ./build/kaspot info "samples/$sample.bil"
+    for format in png tif; do
+        ./build/kaspot convert "samples/$sample.bil" "out/$sample.$format"
+        echo "wrote out/$sample.$format"
+    done
+done

@@ -1,0 +1,50 @@
+// Encoders that take an image row by row and write it as PNG, TIFF or binary Netpbm.
+#ifndef KASPOT_ENCODERS_H
+#define KASPOT_ENCODERS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/geospot_image.h"
+
+namespace kaspot {
+
+enum class OutputFormat { png, tiff, ppm, pgm };
+
+// The output format named by path's extension (letter case ignored), or nothing for another extension.
+std::optional<OutputFormat> formatForPath(const std::string& path);
+
+// What an encoder needs to know before the first row.
+struct RasterShape {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bands = 1;  // 1: rows of palette indices; 3: rows of red-green-blue triplets
+    Palette palette{};        // one band: the colour of each index
+    std::optional<float> xResolution;
+    std::optional<float> yResolution;
+    std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
+};
+
+class RowEncoder {
+public:
+    virtual ~RowEncoder() = default;
+    // One row: width bytes for one band, 3 × width for three. Throws HostError(exitOutputFailed).
+    virtual void writeRow(const std::uint8_t* row) = 0;
+    // Completes the file after the last row. Throws HostError(exitOutputFailed).
+    virtual void finish() = 0;
+};
+
+// An encoder writing to file, which stays open and owned by the caller; name is used in messages.
+std::unique_ptr<RowEncoder> makePngEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+// Three bands as they are, one band with the palette applied.
+std::unique_ptr<RowEncoder> makePpmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+// One band only: the stored sample values, the palette not applied.
+std::unique_ptr<RowEncoder> makePgmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+
+}  // namespace kaspot
+
+#endif  // KASPOT_ENCODERS_H

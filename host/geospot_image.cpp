@@ -1,0 +1,121 @@
+// One GeoSPOT image as kaspot drives it through the module.
+#include "host/geospot_image.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "host/exit_codes.h"
+
+namespace kaspot {
+
+namespace {
+
+constexpr KaWord readMode = 0;
+constexpr std::int32_t recognisedAnswer = 2;
+
+enum Tag : std::uint32_t {
+    tagWidth = 256,
+    tagHeight = 257,
+    tagBitsPerSample = 258,
+    tagPhotometric = 262,
+    tagSamplesPerPixel = 277,
+    tagXResolution = 282,
+    tagYResolution = 283,
+    tagResolutionUnit = 296,
+    tagColorMap = 320,
+};
+
+std::optional<KaWord> askTag(KaFileReader& reader, std::uint32_t tag) {
+    KaWord answer = 0;
+    if (reader.getTag(tag, &answer) == 0) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// Integers and floats come in the low 32 bits of the word.
+std::optional<std::uint32_t> integerTag(KaFileReader& reader, std::uint32_t tag) {
+    std::optional<KaWord> word = askTag(reader, tag);
+    if (!word) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*word);
+}
+
+std::optional<float> floatTag(KaFileReader& reader, std::uint32_t tag) {
+    std::optional<std::uint32_t> bits = integerTag(reader, tag);
+    if (!bits) {
+        return std::nullopt;
+    }
+    float value = 0;
+    std::memcpy(&value, &*bits, sizeof value);
+    return value;
+}
+
+std::optional<Palette> paletteTag(KaFileReader& reader) {
+    std::optional<KaWord> word = askTag(reader, tagColorMap);
+    if (!word || *word == 0) {
+        return std::nullopt;
+    }
+    Palette palette{};
+    std::memcpy(palette.data(), reinterpret_cast<const void*>(*word), sizeof palette);
+    return palette;
+}
+
+}  // namespace
+
+std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
+    std::size_t nameStart = imagePath.rfind('/');
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    std::size_t dot = imagePath.rfind('.');
+    std::size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : imagePath.size();
+    return imagePath.substr(0, baseEnd) + extension;
+}
+
+GeoSpotImage::GeoSpotImage(const LoadedModule& module, const std::string& path)
+    : path_(path), analyzer_(module.newAnalyzer()), stream_(std::make_unique<ImageStream>(path)) {}
+
+bool GeoSpotImage::recognise() { return analyzer_->identify(stream_.get(), nullptr) == recognisedAnswer; }
+
+void GeoSpotImage::openReader() {
+    reader_.reset(analyzer_->createReader(stream_.get()));
+    if (!reader_) {
+        throw HostError(exitOpenRefused, "the module made no reader for " + path_);
+    }
+    if (reader_->open(readMode) == 0) {
+        throw HostError(exitOpenRefused, "the module refused to open " + path_ + " (header " +
+                                             sideFilePath(path_, ".hdr") + ": band order or colour table)");
+    }
+}
+
+ImageTags GeoSpotImage::tags() const {
+    KaFileReader& reader = *reader_;
+    ImageTags tags;
+    tags.width = integerTag(reader, tagWidth);
+    tags.height = integerTag(reader, tagHeight);
+    tags.bitsPerSample = integerTag(reader, tagBitsPerSample);
+    tags.photometric = integerTag(reader, tagPhotometric);
+    tags.samplesPerPixel = integerTag(reader, tagSamplesPerPixel);
+    tags.xResolution = floatTag(reader, tagXResolution);
+    tags.yResolution = floatTag(reader, tagYResolution);
+    tags.resolutionUnit = integerTag(reader, tagResolutionUnit);
+    tags.colorMap = paletteTag(reader);
+    return tags;
+}
+
+bool GeoSpotImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
+    return reader_->readRow(static_cast<std::int32_t>(row), buffer) != 0;
+}
+
+std::string GeoSpotImage::notRecognisedReason() const {
+    std::string header = sideFilePath(path_, ".hdr");
+    struct stat status {};
+    if (::stat(header.c_str(), &status) != 0) {
+        return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
+    }
+    return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +
+           std::to_string(stream_->size()) + " bytes";
+}
+
+}  // namespace kaspot

@@ -1,0 +1,98 @@
+// kaspot's stream over one image file.
+#include "host/image_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/exit_codes.h"
+
+namespace kaspot {
+
+namespace {
+constexpr std::int32_t fromStart = 0;
+constexpr std::int32_t fromCurrent = 1;
+constexpr std::int32_t fromEnd = 2;
+}  // namespace
+
+ImageStream::ImageStream(std::string path) : path_(std::move(path)) {
+    descriptor_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor_ < 0) {
+        int error = errno;
+        throw HostError(exitImageMissing, "cannot open image " + path_ + ": " + std::strerror(error));
+    }
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor_);
+        throw HostError(exitImageMissing, "image " + path_ + " is not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+ImageStream::~ImageStream() { ::close(descriptor_); }
+
+// The file is open from construction on; the mode (kaspot passes 0, reading) asks for nothing more.
+std::int32_t ImageStream::open(KaWord /*mode*/) { return descriptor_ >= 0 ? 1 : 0; }
+
+std::uint32_t ImageStream::read(void* buffer, std::uint32_t count) {
+    if (overrunsGuard(buffer, count)) {
+        refusedCount_ = count;
+        return 0;
+    }
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::uint32_t done = 0;
+    while (done < count && position_ < size_) {
+        ssize_t got = ::pread(descriptor_, bytes + done, count - done, static_cast<off_t>(position_));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::uint32_t>(got);
+        position_ += static_cast<std::uint64_t>(got);
+    }
+    return done;
+}
+
+// Answers 0 when the new position is valid, -1 (position unchanged) when it would fall before the start.
+std::int32_t ImageStream::seek(std::int32_t offset, std::int32_t origin) {
+    std::int64_t base = 0;
+    if (origin == fromCurrent) {
+        base = static_cast<std::int64_t>(position_);
+    } else if (origin == fromEnd) {
+        base = static_cast<std::int64_t>(size_);
+    } else if (origin != fromStart) {
+        return -1;
+    }
+    std::int64_t target = base + offset;
+    if (target < 0) {
+        return -1;
+    }
+    position_ = static_cast<std::uint64_t>(target);
+    return 0;
+}
+
+void ImageStream::guardBuffer(const std::uint8_t* start, std::size_t capacity) {
+    guardStart_ = start;
+    guardCapacity_ = capacity;
+    refusedCount_ = 0;
+}
+
+bool ImageStream::overrunsGuard(const void* buffer, std::uint32_t count) const {
+    if (guardStart_ == nullptr) {
+        return false;
+    }
+    auto address = reinterpret_cast<std::uintptr_t>(buffer);
+    auto start = reinterpret_cast<std::uintptr_t>(guardStart_);
+    if (address < start || address - start >= guardCapacity_) {
+        return false;
+    }
+    return count > guardCapacity_ - (address - start);
+}
+
+}  // namespace kaspot

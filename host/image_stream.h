@@ -1,0 +1,53 @@
+// kaspot's stream over one image file: reads go straight from the file into the module's buffer with pread.
+#ifndef KASPOT_IMAGE_STREAM_H
+#define KASPOT_IMAGE_STREAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kaspotrd/front/interfaces.h"
+
+namespace kaspot {
+
+class ImageStream : public KaFileStream {
+public:
+    // Opens path for reading; throws HostError(exitImageMissing) when it does not exist or cannot be read.
+    explicit ImageStream(std::string path);
+    ~ImageStream() override;
+    ImageStream(const ImageStream&) = delete;
+    ImageStream& operator=(const ImageStream&) = delete;
+
+    std::int32_t open(KaWord mode) override;
+    std::int32_t relayB() override { return 1; }
+    std::uint32_t read(void* buffer, std::uint32_t count) override;
+    std::int32_t seek(std::int32_t offset, std::int32_t origin) override;
+    void relayC() override {}
+    KaWord relayA(KaWord, KaWord) override { return 0; }
+    std::uint32_t length() override { return static_cast<std::uint32_t>(size_); }
+    const char* pathName() override { return path_.c_str(); }
+
+    // The file's size in bytes, in full.
+    std::uint64_t size() const { return size_; }
+
+    // Reads that start inside [start, start + capacity) and would run past its end are refused (answer 0) and
+    // their count noted, so that the module can never write past the host's row buffer.
+    void guardBuffer(const std::uint8_t* start, std::size_t capacity);
+    // The count of the latest refused read, 0 when none was refused.
+    std::uint32_t refusedCount() const { return refusedCount_; }
+
+private:
+    bool overrunsGuard(const void* buffer, std::uint32_t count) const;
+
+    std::string path_;
+    int descriptor_ = -1;
+    std::uint64_t size_ = 0;
+    std::uint64_t position_ = 0;
+    const std::uint8_t* guardStart_ = nullptr;
+    std::size_t guardCapacity_ = 0;
+    std::uint32_t refusedCount_ = 0;
+};
+
+}  // namespace kaspot
+
+#endif  // KASPOT_IMAGE_STREAM_H

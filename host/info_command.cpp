@@ -1,0 +1,304 @@
+// kaspot info: what the module says of itself and of one image, as text or as one JSON object.
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <set>
+
+#include "host/commands.h"
+#include "host/exit_codes.h"
+#include "host/geospot_image.h"
+#include "host/json_writer.h"
+#include "host/module_loader.h"
+
+namespace kaspot {
+
+namespace {
+
+struct InfoOptions {
+    std::string image;
+    std::string modulePath;
+    bool json = false;
+    bool help = false;
+};
+
+struct InfoReport {
+    std::string image;
+    std::string modulePath;
+    const char* serviceKind = nullptr;  // moduleIdentify(0)
+    const char* readerKind = nullptr;   // moduleIdentify(1)
+    const char* formatName = nullptr;
+    const char* vendorName = nullptr;
+    const char* formatTitle = nullptr;
+    std::vector<std::string> extensions;
+    const char* legalNotice = nullptr;
+    bool recognised = false;
+    bool opened = false;
+    ImageTags tags;
+};
+
+InfoOptions parseInfoOptions(const Arguments& arguments) {
+    InfoOptions options;
+    bool optionsEnded = false;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+            if (argument == "--") {
+                optionsEnded = true;
+            } else if (takeOption(arguments, at, "--help", nullptr, "info")) {
+                options.help = true;
+            } else if (takeOption(arguments, at, "--json", nullptr, "info")) {
+                options.json = true;
+            } else if (!takeOption(arguments, at, "--module", &options.modulePath, "info")) {
+                usageError("info", "unknown option " + argument);
+            }
+        } else if (options.image.empty()) {
+            options.image = argument;
+        } else {
+            usageError("info", "one image only; unexpected " + argument);
+        }
+    }
+    if (options.image.empty() && !options.help) {
+        usageError("info", "no image given");
+    }
+    return options;
+}
+
+std::vector<std::string> extensionList(const char* const* list) {
+    std::vector<std::string> extensions;
+    for (std::size_t i = 0; list != nullptr && list[i] != nullptr && i < 64; ++i) {
+        extensions.emplace_back(list[i]);
+    }
+    return extensions;
+}
+
+void describeModule(const LoadedModule& module, KaFileAnalyzer& analyzer, InfoReport& report) {
+    report.modulePath = module.path();
+    report.serviceKind = module.identify(kaModuleKindService);
+    report.readerKind = module.identify(kaModuleKindReader);
+    report.formatName = analyzer.formatName();
+    report.vendorName = analyzer.vendorName();
+    report.formatTitle = analyzer.formatTitle();
+    report.extensions = extensionList(analyzer.fileExtensions());
+    report.legalNotice = analyzer.legalNotice();
+}
+
+const char* photometricName(std::optional<std::uint32_t> value) {
+    if (!value) {
+        return nullptr;
+    }
+    return *value == 3 ? "palette" : *value == 2 ? "RGB" : "other";
+}
+
+const char* unitName(std::optional<std::uint32_t> value) {
+    if (!value) {
+        return nullptr;
+    }
+    return *value == 1 ? "none" : *value == 2 ? "inch" : *value == 3 ? "centimetre" : "unknown";
+}
+
+bool usesPalette(const ImageTags& tags) { return tags.photometric == 3u; }
+
+bool isGreyRamp(const Palette& palette) {
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        if (palette[i].red != i || palette[i].green != i || palette[i].blue != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t distinctColours(const Palette& palette) {
+    std::set<std::uint32_t> colours;
+    for (const PaletteEntry& entry : palette) {
+        colours.insert(std::uint32_t{entry.red} << 16 | std::uint32_t{entry.green} << 8 | entry.blue);
+    }
+    return colours.size();
+}
+
+std::string hexColour(const PaletteEntry& entry) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", entry.red, entry.green, entry.blue);
+    return text;
+}
+
+std::string colourMapSummary(const ImageTags& tags) {
+    if (!tags.colorMap) {
+        return "not answered";
+    }
+    if (!usesPalette(tags)) {
+        return "answered, not used by an RGB image";
+    }
+    const Palette& palette = *tags.colorMap;
+    if (isGreyRamp(palette)) {
+        return "256 entries, grey ramp";
+    }
+    return "256 entries, " + std::to_string(distinctColours(palette)) + " distinct colours, entry 0 " +
+           hexColour(palette.front()) + ", entry 255 " + hexColour(palette.back());
+}
+
+std::string orNone(const char* text) { return text != nullptr ? text : "(none)"; }
+
+std::string integerText(std::optional<std::uint32_t> value, const char* name = nullptr) {
+    if (!value) {
+        return "not answered";
+    }
+    return std::to_string(*value) + (name != nullptr ? std::string(" (") + name + ")" : "");
+}
+
+std::string floatText(std::optional<float> value) {
+    if (!value) {
+        return "not answered";
+    }
+    if (std::isinf(*value)) {
+        return *value > 0 ? "infinite" : "-infinite";
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.9g", static_cast<double>(*value));
+    return digits;
+}
+
+void printText(const InfoReport& report) {
+    std::string extensions;
+    for (const std::string& extension : report.extensions) {
+        extensions += (extensions.empty() ? "" : " ") + extension;
+    }
+    std::cout << "image:                   " << report.image << "\n"
+              << "module:                  " << report.modulePath << "\n"
+              << "module kind 0:           " << orNone(report.serviceKind) << "\n"
+              << "module kind 1:           " << orNone(report.readerKind) << "\n"
+              << "format name:             " << orNone(report.formatName) << "\n"
+              << "vendor:                  " << orNone(report.vendorName) << "\n"
+              << "title:                   " << orNone(report.formatTitle) << "\n"
+              << "extensions:              " << (extensions.empty() ? "(none)" : extensions) << "\n"
+              << "legal notice:            " << orNone(report.legalNotice) << "\n"
+              << "recognised:              " << (report.recognised ? "yes" : "no") << "\n";
+    if (!report.recognised) {
+        return;
+    }
+    std::cout << "opened:                  " << (report.opened ? "yes" : "no") << "\n";
+    if (!report.opened) {
+        return;
+    }
+    const ImageTags& tags = report.tags;
+    std::cout << "width (256):             " << integerText(tags.width) << "\n"
+              << "height (257):            " << integerText(tags.height) << "\n"
+              << "bits per sample (258):   " << integerText(tags.bitsPerSample) << "\n"
+              << "photometric (262):       " << integerText(tags.photometric, photometricName(tags.photometric)) << "\n"
+              << "samples per pixel (277): " << integerText(tags.samplesPerPixel) << "\n"
+              << "x resolution (282):      " << floatText(tags.xResolution) << "\n"
+              << "y resolution (283):      " << floatText(tags.yResolution) << "\n"
+              << "resolution unit (296):   " << integerText(tags.resolutionUnit, unitName(tags.resolutionUnit)) << "\n"
+              << "colour map (320):        " << colourMapSummary(tags) << "\n";
+}
+
+void writeColourMap(JsonWriter& json, const ImageTags& tags) {
+    if (!tags.colorMap) {
+        json.string("colorMap", nullptr);
+        return;
+    }
+    json.beginObject("colorMap");
+    json.boolean("used", usesPalette(tags));
+    if (usesPalette(tags)) {
+        json.integer("entries", 256);
+        json.boolean("greyRamp", isGreyRamp(*tags.colorMap));
+        json.integer("distinctColours", static_cast<std::uint32_t>(distinctColours(*tags.colorMap)));
+        json.beginArray("colours");
+        for (const PaletteEntry& entry : *tags.colorMap) {
+            json.beginArray();
+            json.integer(nullptr, entry.red);
+            json.integer(nullptr, entry.green);
+            json.integer(nullptr, entry.blue);
+            json.endArray();
+        }
+        json.endArray();
+    }
+    json.endObject();
+}
+
+void writeTags(JsonWriter& json, const ImageTags& tags) {
+    json.beginObject("tags");
+    json.integer("width", tags.width);
+    json.integer("height", tags.height);
+    json.integer("bitsPerSample", tags.bitsPerSample);
+    json.integer("photometric", tags.photometric);
+    json.string("photometricName", photometricName(tags.photometric));
+    json.integer("samplesPerPixel", tags.samplesPerPixel);
+    json.number("xResolution", tags.xResolution);
+    json.number("yResolution", tags.yResolution);
+    json.integer("resolutionUnit", tags.resolutionUnit);
+    json.string("resolutionUnitName", unitName(tags.resolutionUnit));
+    writeColourMap(json, tags);
+    json.endObject();
+}
+
+void printJson(const InfoReport& report) {
+    JsonWriter json;
+    json.beginObject();
+    json.string("image", report.image.c_str());
+    json.beginObject("module");
+    json.string("path", report.modulePath.c_str());
+    json.string("kind0", report.serviceKind);
+    json.string("kind1", report.readerKind);
+    json.endObject();
+    json.beginObject("format");
+    json.string("name", report.formatName);
+    json.string("vendor", report.vendorName);
+    json.string("title", report.formatTitle);
+    json.beginArray("extensions");
+    for (const std::string& extension : report.extensions) {
+        json.string(nullptr, extension.c_str());
+    }
+    json.endArray();
+    json.string("legalNotice", report.legalNotice);
+    json.endObject();
+    json.boolean("recognised", report.recognised);
+    json.boolean("opened", report.opened);
+    if (report.opened) {
+        writeTags(json, report.tags);
+    }
+    json.endObject();
+    std::cout << json.text() << "\n";
+}
+
+void print(const InfoReport& report, bool json) {
+    if (json) {
+        printJson(report);
+    } else {
+        printText(report);
+    }
+    if (!std::cout.flush()) {
+        throw HostError(exitOutputFailed, "cannot write to standard output");
+    }
+}
+
+}  // namespace
+
+int runInfo(const Arguments& arguments) {
+    InfoOptions options = parseInfoOptions(arguments);
+    if (options.help) {
+        std::cout << infoUsage;
+        return exitSuccess;
+    }
+    LoadedModule module(findModule(options.modulePath));
+    GeoSpotImage image(module, options.image);
+    InfoReport report;
+    report.image = options.image;
+    describeModule(module, image.analyzer(), report);
+    report.recognised = image.recognise();
+    if (!report.recognised) {
+        print(report, options.json);
+        throw HostError(exitNotRecognised, image.notRecognisedReason());
+    }
+    try {
+        image.openReader();
+    } catch (const HostError&) {
+        print(report, options.json);
+        throw;
+    }
+    report.opened = true;
+    report.tags = image.tags();
+    print(report, options.json);
+    return exitSuccess;
+}
+
+}  // namespace kaspot

@@ -1,0 +1,73 @@
+// kaspot's usage texts and command-line helpers.
+#include "host/commands.h"
+#include "host/exit_codes.h"
+
+namespace kaspot {
+
+const char* const mainUsage =
+    "Usage: kaspot COMMAND [OPTION]... ARGUMENT...\n"
+    "Reads GeoSPOT images (.bil with .hdr, optional .clr or .pal) through the kaspotrd80 module.\n"
+    "\n"
+    "Commands:\n"
+    "  info IMAGE            print what the module says of IMAGE\n"
+    "  convert IMAGE OUTPUT  write IMAGE as PNG, TIFF, PPM or PGM, chosen by OUTPUT's extension\n"
+    "\n"
+    "Options:\n"
+    "      --help            print this help and exit\n"
+    "      --version         print kaspot's version and exit\n"
+    "\n"
+    "Run 'kaspot COMMAND --help' for a command's options. The module is found by --module PATH, else the\n"
+    "KASPOT_MODULE environment variable, else kaspotrd80.so beside kaspot, else in the installed library\n"
+    "directory.\n";
+
+const char* const infoUsage =
+    "Usage: kaspot info [OPTION]... IMAGE\n"
+    "Prints the module's kinds and identity, whether IMAGE is recognised as a GeoSPOT image, and the reader's\n"
+    "answer for every attribute: size, bits per sample, photometric kind, samples per pixel, resolutions and\n"
+    "their unit, and a summary of the colour map.\n"
+    "\n"
+    "Options:\n"
+    "      --json            print one JSON object instead of text\n"
+    "      --module PATH     load the module from PATH\n"
+    "      --help            print this help and exit\n";
+
+const char* const convertUsage =
+    "Usage: kaspot convert [OPTION]... IMAGE OUTPUT\n"
+    "Writes IMAGE to OUTPUT in the format that OUTPUT's extension names:\n"
+    "  .png          one band: palette PNG with the colour table; three bands: RGB\n"
+    "  .tif, .tiff   one band: palette TIFF; three bands: RGB; with the resolution and its unit\n"
+    "  .ppm          binary RGB; one band with the colour table applied\n"
+    "  .pgm          binary grey, one-band images only: the stored sample values\n"
+    "OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, .clr or .pal files.\n"
+    "\n"
+    "Options:\n"
+    "      --module PATH     load the module from PATH\n"
+    "      --no-progress     never show the progress bar (shown for large images when stderr is a terminal)\n"
+    "      --help            print this help and exit\n";
+
+void usageError(const std::string& command, const std::string& problem) {
+    std::string help = command.empty() ? "kaspot --help" : "kaspot " + command + " --help";
+    throw HostError(exitUsage, problem + " (see '" + help + "')");
+}
+
+bool takeOption(const Arguments& arguments, std::size_t& at, const std::string& name, std::string* value,
+                const std::string& command) {
+    const std::string& argument = arguments[at];
+    if (argument == name) {
+        if (value == nullptr) {
+            return true;
+        }
+        if (at + 1 >= arguments.size()) {
+            usageError(command, "option " + name + " needs a value");
+        }
+        *value = arguments[++at];
+        return true;
+    }
+    if (value != nullptr && argument.rfind(name + "=", 0) == 0) {
+        *value = argument.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kaspot

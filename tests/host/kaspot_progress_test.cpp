@@ -1,0 +1,100 @@
+// kaspot's progress bar: drawn on standard error only when it is a terminal and the image is large.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "tests/host/kaspot_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace kaspot::testing {
+namespace {
+
+using kaspotrd::testing::TempDir;
+
+struct TerminalRun {
+    int exitCode = -1;
+    std::string terminal;  // what kaspot wrote to its standard error, a terminal
+};
+
+// Runs kaspot with standard error on a pseudo-terminal; convert writes nothing to standard output.
+TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
+    int master = -1;
+    int slave = -1;
+    TerminalRun result;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return result;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(master);
+        ::dup2(slave, 2);
+        ::close(slave);
+        std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(KASPOT_EXECUTABLE, argv.data());
+        ::_exit(127);
+    }
+    ::close(slave);
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = ::read(master, chunk, sizeof chunk);
+        if (got > 0) {
+            result.terminal.append(chunk, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;  // EIO once the child has closed its side
+        }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// 4096 × 4096 one-byte pixels: 16 MiB, the size from which the bar is drawn.
+std::string largeImage(const TempDir& dir) {
+    dir.write("large.hdr", "NCOLS 4096\nNROWS 4096\n");
+    return dir.write("large.bil", Bytes(4096u * 4096u, 9));
+}
+
+TEST(Progress, DrawnOnATerminalForALargeImage) {
+    TempDir dir;
+    TerminalRun run = runOnTerminal({"convert", largeImage(dir), dir.path("large.pgm")});
+    EXPECT_EQ(run.exitCode, 0) << run.terminal;
+    EXPECT_NE(run.terminal.find("\rconverting ["), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("] 100%"), std::string::npos) << run.terminal;
+}
+
+TEST(Progress, NotDrawnWhenTurnedOff) {
+    TempDir dir;
+    TerminalRun run = runOnTerminal({"convert", "--no-progress", largeImage(dir), dir.path("large.pgm")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.terminal, "");
+}
+
+TEST(Progress, NotDrawnForASmallImage) {
+    TempDir dir;
+    dir.write("small.hdr", "NCOLS 64\nNROWS 64\n");
+    TerminalRun run = runOnTerminal({"convert", dir.write("small.bil", Bytes(64 * 64, 3)), dir.path("small.pgm")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.terminal, "");
+}
+
+TEST(Progress, NotDrawnWhenStandardErrorIsNoTerminal) {
+    TempDir dir;
+    RunResult run = runKaspot({"convert", largeImage(dir), dir.path("large.pgm")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace kaspot::testing

@@ -1,0 +1,41 @@
+// Running the kaspot executable as a user would, and writing the small images it is run on.
+#ifndef KASPOT_TESTS_KASPOT_RUNNER_H
+#define KASPOT_TESTS_KASPOT_RUNNER_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kaspot::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs kaspot with arguments; environment entries are set (an empty value unsets the variable).
+RunResult runKaspot(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment = {});
+
+Bytes readBytes(const std::string& path);
+bool exists(const std::string& path);
+// Names in directory, sorted, "." and ".." left out.
+std::vector<std::string> listDirectory(const std::string& directory);
+// Every file under directory by its relative name, with its bytes; a symbolic link as "-> " and its target,
+// a directory as "/" followed by its entries.
+std::map<std::string, Bytes> snapshot(const std::string& directory);
+
+// A colour table the test can compute itself: entry i is (i, 255 - i, i * 7 mod 256).
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+Rgb tableColour(int index);
+std::string tableText();
+
+}  // namespace kaspot::testing
+
+#endif  // KASPOT_TESTS_KASPOT_RUNNER_H
