@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_targets="keyword_scan color_table whole_path"
-lint_dirs=$(for dir in kaspotrd host; do if [ -d "$dir" ]; then echo "$dir"; fi; done)
+lint_dirs=$(for dir in kaspotrd host; do if [ -d "$dir" ]; then printf "%s " "$dir"; fi; done)
+lint_dirs=${lint_dirs% }
 
 run_sanitized_tests() {
     bash scripts/install-deps.sh build test host
@@ -26,7 +27,9 @@ run_fuzzers() {
     bash scripts/install-deps.sh build fuzz
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKASPOTRD_WARNINGS_AS_ERRORS=ON \
         -DKASPOTRD_SANITIZE=ON -DKASPOTRD_FUZZ=ON -DKASPOTRD_BUILD_TESTS=OFF
-    cmake --build build-fuzz -j "$jobs"
+    # Only the fuzzers: clang puts the sanitizer runtimes into executables alone, so the loadable module (linked
+    # with --no-undefined) does not link in this build.
+    cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
     for target in $fuzz_targets; do
         mkdir -p "build-fuzz/corpus/$target"
         log="build-fuzz/fuzz-$target.log"
