@@ -71,7 +71,8 @@ void compareDouble(const char* text, std::size_t size) {
     if (errno == ERANGE || !std::isfinite(libraryValue)) {
         return;  // out of range: the reader's own documented result, not the C library's
     }
-    if (end == nullptr || std::memcmp(&value, &libraryValue, sizeof value) != 0 || end != text + consumed) {
+    if (end == nullptr || value != libraryValue || std::signbit(value) != std::signbit(libraryValue) ||
+        end != text + consumed) {
         fail("scanDouble and sscanf disagree", text);
     }
 }

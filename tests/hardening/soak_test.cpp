@@ -105,7 +105,7 @@ TEST(Soak, ManyCyclesKeepMemoryAndDescriptorsFlat) {
         }
         streams.push_back(std::make_unique<testing::QuietStream>(path));
     }
-    std::vector<std::uint8_t> row(3 * 16);
+    std::vector<std::uint8_t> row(std::size_t{3} * 16);  // the widest row of the images above
 
     for (int cycle = 0; cycle < warmUpCycles; ++cycle) {
         hostCycle(*streams[static_cast<std::size_t>(cycle) % streams.size()], row);
