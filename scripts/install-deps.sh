@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build test host bench fuzz lint)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build test host bench fuzz lint windows)
 set -euo pipefail
 
 packages_for() {
@@ -11,6 +11,7 @@ packages_for() {
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
+        windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386" ;;
         *) echo "unknown package group: $1" >&2; exit 2 ;;
     esac
 }
@@ -31,5 +32,9 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
 fi
 echo "installing: ${wanted[*]}"
+# 32-bit packages (the :i386 ones) need the architecture added before the package lists are read.
+if printf '%s\n' "${wanted[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${wanted[@]}"

@@ -1,8 +1,6 @@
 // Colour table files: which file is read, how its lines become entries, and the grey ramp otherwise.
 #include "kaspotrd/reader/color_table.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -174,7 +172,7 @@ TEST(LoadColorTable, ReadsTheClrFileElseThePalFileElseTheGreyRamp) {
 
 TEST(LoadColorTable, AClrThatIsNoRegularFileCountsAsAbsent) {
     ReaderHarness image("NCOLS 1\nNROWS 1\n", {0});
-    ASSERT_EQ(::mkfifo(image.dir.path("scene.clr").c_str(), 0600), 0);
+    ASSERT_TRUE(image.dir.makeSpecialFile("scene.clr"));
     image.dir.write("scene.pal", distinctTable());
     ASSERT_EQ(image.open(), 1) << "and the open does not block";
     EXPECT_EQ(entriesText(image.reader->currentDescription().colorTable), entriesText(distinctEntries()));

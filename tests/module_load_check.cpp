@@ -1,20 +1,23 @@
 // Loads the module with the system loader, as a host does, and prints what it says of itself.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "kaspotrd/front/interfaces.h"
+#include "tests/support/shared_library.h"
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    const char* path = argc > 1 ? argv[1] : "kaspotrd80.dll";
+#else
     const char* path = argc > 1 ? argv[1] : "./kaspotrd80.so";
-    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
+#endif
+    kaspotrd::testing::SharedLibrary module(path);
+    if (!module.isLoaded()) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path, module.error().c_str());
         return 1;
     }
-    auto identify = reinterpret_cast<KaModuleIdentifyFunction>(dlsym(module, "moduleIdentify"));
-    auto newAnalyzer = reinterpret_cast<KaNewFileAnalyzerFunction>(dlsym(module, "newKaFileAnalyzer"));
+    auto identify = module.function<KaModuleIdentifyFunction>("moduleIdentify");
+    auto newAnalyzer = module.function<KaNewFileAnalyzerFunction>("newKaFileAnalyzer");
     if (identify == nullptr || newAnalyzer == nullptr) {
         std::fprintf(stderr, "%s does not export moduleIdentify and newKaFileAnalyzer\n", path);
         return 1;
@@ -28,7 +31,5 @@ int main(int argc, char** argv) {
     std::printf("format: %s\nvendor: %s\ntitle: %s\nextension: %s\nnotice: %s\n", analyzer->formatName(),
                 analyzer->vendorName(), analyzer->formatTitle(), analyzer->fileExtensions()[0],
                 analyzer->legalNotice());
-    analyzer.reset();
-    dlclose(module);
     return 0;
 }

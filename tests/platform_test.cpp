@@ -1,5 +1,4 @@
 // The operating-system layer: path pieces, side-file paths, the module state guard, files and mappings.
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -92,7 +91,7 @@ TEST(ReadOnlyFile, OpensOnlyExistingRegularFiles) {
     FaultScope faults;
     testing::TempDir dir;
     std::string regular = dir.write("plain.txt", "abc");
-    ASSERT_EQ(::mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(dir.makeSpecialFile("fifo"));
 
     ReadOnlyFile file = ReadOnlyFile::open(regular);
     ASSERT_TRUE(file.isOpen());

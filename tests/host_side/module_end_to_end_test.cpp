@@ -1,7 +1,5 @@
 // The module as a host meets it: loaded by the system loader, reached only through its two plain exports and the
 // host's own copy of the interfaces, reading images whose every byte the test knows.
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "tests/host_side/host_interfaces.h"
 #include "tests/support/geospot_fixture.h"
+#include "tests/support/shared_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -72,25 +71,21 @@ private:
 class LoadedModule : public ::testing::Test {
 protected:
     void SetUp() override {
-        handle_ = dlopen(KASPOTRD_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        identify = reinterpret_cast<host::ModuleIdentify>(dlsym(handle_, "moduleIdentify"));
-        newAnalyzer = reinterpret_cast<host::NewAnalyzer>(dlsym(handle_, "newKaFileAnalyzer"));
+        library_ = std::make_unique<kaspotrd::testing::SharedLibrary>(KASPOTRD_MODULE_PATH);
+        ASSERT_TRUE(library_->isLoaded()) << library_->error();
+        identify = library_->function<host::ModuleIdentify>("moduleIdentify");
+        newAnalyzer = library_->function<host::NewAnalyzer>("newKaFileAnalyzer");
         ASSERT_NE(identify, nullptr);
         ASSERT_NE(newAnalyzer, nullptr);
     }
-    void TearDown() override {
-        if (handle_ != nullptr) {
-            dlclose(handle_);
-        }
-    }
+    void TearDown() override { library_.reset(); }
 
     host::ModuleIdentify identify = nullptr;
     host::NewAnalyzer newAnalyzer = nullptr;
     kaspotrd::testing::TempDir dir;
 
 private:
-    void* handle_ = nullptr;
+    std::unique_ptr<kaspotrd::testing::SharedLibrary> library_;
 };
 
 std::uint32_t tag(host::Reader& reader, std::uint32_t number) {

@@ -1,12 +1,13 @@
 // A recording host stream over a real file.
 #include "tests/support/recording_stream.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <system_error>
 
 namespace kaspotrd::testing {
 
@@ -88,8 +89,9 @@ std::uint32_t RecordingStream::length() {
     if (lengthAnswer) {
         answer = *lengthAnswer;
     } else {
-        struct stat status {};
-        answer = ::stat(path_.c_str(), &status) == 0 ? static_cast<std::uint32_t>(status.st_size) : 0;
+        std::error_code error;
+        std::uintmax_t size = std::filesystem::file_size(path_, error);
+        answer = error ? 0 : static_cast<std::uint32_t>(size);
     }
     calls.push_back({"length", {}, answer});
     return answer;

@@ -1,20 +1,38 @@
 // A fresh directory for one test's files.
 #include "tests/support/temp_dir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+
+#if defined(_WIN32)
+#include <system_error>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace kaspotrd::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kaspotrd-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a temporary directory");
+namespace {
+
+// A directory of a fresh random name under the system's temporary directory; create_directory answers false
+// when the name is taken, so two tests never share one.
+std::filesystem::path makeFreshDirectory() {
+    static std::mt19937_64 names{std::random_device{}()};
+    const std::filesystem::path parent = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = parent / ("kaspotrd-test-" + std::to_string(names()));
+        if (std::filesystem::create_directory(candidate)) {
+            return candidate;
+        }
     }
-    root_ = pattern;
+    throw std::runtime_error("cannot make a temporary directory");
 }
+
+}  // namespace
+
+TempDir::TempDir() : root_(makeFreshDirectory().string()) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;
@@ -36,6 +54,15 @@ std::string TempDir::write(const std::string& name, const std::string& contents)
 
 std::string TempDir::write(const std::string& name, const std::vector<std::uint8_t>& contents) const {
     return write(name, std::string(contents.begin(), contents.end()));
+}
+
+bool TempDir::makeSpecialFile(const std::string& name) const {
+#if defined(_WIN32)
+    std::error_code error;
+    return std::filesystem::create_directory(path(name), error);
+#else
+    return ::mkfifo(path(name).c_str(), 0600) == 0;
+#endif
 }
 
 }  // namespace kaspotrd::testing

@@ -20,6 +20,9 @@ public:
     // Writes contents to name (creating directories on the way) and answers its path.
     std::string write(const std::string& name, const std::string& contents) const;
     std::string write(const std::string& name, const std::vector<std::uint8_t>& contents) const;
+    // Makes name something that exists but is no regular file: a FIFO on POSIX systems (whose open blocks
+    // unless told not to), a directory on Windows. False when the system refuses.
+    bool makeSpecialFile(const std::string& name) const;
 
 private:
     std::string root_;

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Cross-builds kaspotrd80.dll and the tests for 32-bit Windows into build-windows/, checks the DLL's export
+# and import tables, and runs every test under 32-bit Wine in a throwaway prefix.
+#
+# An i686 program under a Wine without its 32-bit half runs nothing and still exits 0, so success here is
+# read from the tests' own closing lines, not from exit codes alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build test windows
+
+build=build-windows
+jobs=$(nproc)
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DKASPOTRD_WARNINGS_AS_ERRORS=ON
+cmake --build "$build" -j "$jobs"
+
+fail() {
+    echo "windows: $*" >&2
+    exit 1
+}
+
+# The export table holds the two entry points by their plain names and nothing else; the imports are the
+# system's own DLLs only (the compiler's runtime is linked in).
+dll="$build/kaspotrd80.dll"
+tables=$(i686-w64-mingw32-objdump -p "$dll")
+grep -q "^architecture: i386" <<<"$(i686-w64-mingw32-objdump -f "$dll")" || fail "$dll is not a 32-bit x86 image"
+exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$tables" | sed -n 's/^\s*\[ *[0-9]*\] //p')
+[ "$exports" = $'moduleIdentify\nnewKaFileAnalyzer' ] || fail "unexpected exports: $exports"
+imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$tables")
+while read -r name; do
+    case "${name,,}" in
+        kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll) ;;
+        *) fail "$dll imports $name" ;;
+    esac
+done <<<"$imports"
+echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")and imports only $(tr '\n' ' ' <<<"$imports")"
+# The version record as the host's tools read it; the Windows tests read it back with the version API.
+i686-w64-mingw32-windres -i "$dll" -J coff -O rc | grep -E 'VERSION |VALUE "' | sed 's/^ */windows: record: /'
+
+# A fresh prefix for this run, without a display: console programs need none.
+prefix_root=$(mktemp -d)
+export WINEPREFIX="$prefix_root/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+# Wine stores Windows file names in the host's file names through the locale's character set; without one
+# (an empty environment) it cannot store a name outside ASCII. Windows programs still see code page 1252.
+export LC_ALL=C.UTF-8
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$prefix_root"
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
+
+# The differential scan tests use the C library's own sscanf as their reference. MinGW's reads "0x" followed
+# directly by an exponent ("0xp3") as 0, where glibc's and the scanners read nothing, so they run natively only.
+native_reference_only='^(ScanDouble\.AgreesWithTheLibraryScanOnTrickyTexts|ScanNumbers\.AgreeWithTheLibraryScanOnRandomTexts)$'
+
+junit="$build/wine-tests.xml"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 -E "$native_reference_only" \
+    --output-junit "$(pwd)/$junit" | tee "$build/wine-tests.log"
+
+# Every GoogleTest case must have closed with its own passed (or skipped) line, and there must be some.
+closing=$(grep -c '^100% tests passed, 0 tests failed out of [1-9]' "$build/wine-tests.log" || true)
+[ "$closing" -eq 1 ] || fail "ctest did not close with all tests passed"
+cases=$(grep -c 'Note: Google Test filter = ' "$junit" || true)
+passed=$(grep -c '^\[  PASSED  \] 1 test\.$' "$junit" || true)
+skipped=$(grep -c '^\[  SKIPPED \] 1 test, listed below:$' "$junit" || true)
+[ "$cases" -gt 0 ] || fail "no GoogleTest case ran under Wine"
+[ $((passed + skipped)) -eq "$cases" ] || fail "$cases GoogleTest cases started, $passed passed, $skipped skipped"
+grep -q '^module kind 1: KA Image File Reader$' "$junit" || fail "the module did not load under Wine"
+# A program whose case list came back empty under Wine would add no case at all: each must have some.
+commands=$(ctest --test-dir "$build" -N -V | grep 'Test command:')
+for listing in $(find "$build" -name '*\[1\]_include.cmake' | sort); do
+    program=$(basename "$listing" '[1]_include.cmake')
+    count=$(grep -cF "/$program.exe\"" <<<"$commands" || true)
+    [ "$count" -gt 0 ] || fail "$program listed no test case under Wine"
+    echo "windows: $program lists $count cases"
+done
+echo "windows: $cases GoogleTest cases ran under Wine: $passed passed, $skipped skipped"
