@@ -46,23 +46,24 @@ run_fuzzers() {
 }
 
 run_lint() {
-    bash scripts/install-deps.sh build lint
+    bash scripts/install-deps.sh build host lint
     cmake -S . -B build-lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKASPOTRD_BUILD_TESTS=OFF >/dev/null
-    # shellcheck disable=SC2086
+    # The sources this build compiles (the Windows layer is the Windows build's), as the compiler sees them.
+    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-lint/compile_commands.json | sort -u |
+        grep -E "^$PWD/($(tr ' ' '|' <<<"$lint_dirs"))/" >build-lint/sources.txt
     # Findings fail clang-tidy; they are judged by what it printed, so that all of them show at once.
-    { find $lint_dirs -name '*.cpp' -print0 | xargs -0 -P "$jobs" -n 4 clang-tidy -p build-lint --quiet 2>&1 || true; } |
+    { xargs -P "$jobs" -n 4 clang-tidy -p build-lint --quiet <build-lint/sources.txt 2>&1 || true; } |
         { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } >build-lint/clang-tidy.log
     if [ -s build-lint/clang-tidy.log ]; then
         cat build-lint/clang-tidy.log
         echo "clang-tidy: findings above" >&2
         return 1
     fi
-    echo "clang-tidy: clean over $lint_dirs"
-    # shellcheck disable=SC2086
+    echo "clang-tidy: clean over $(wc -l <build-lint/sources.txt) sources in $lint_dirs"
     cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ --error-exitcode=1 \
         --inline-suppr --quiet -j "$jobs" -I . --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
-        $lint_dirs
-    echo "cppcheck: clean over $lint_dirs"
+        --file-list=build-lint/sources.txt
+    echo "cppcheck: clean over the same sources"
 }
 
 legs=("$@")
