@@ -19,3 +19,6 @@ echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 [ "${KASPOTRD_SKIP_WINDOWS:-0}" = 1 ] || bash scripts/windows.sh  # the 32-bit Windows DLL, tested under Wine
+
+echo "== Hardening: sanitizers, fuzzing, static checks"
+bash scripts/hardening.sh
