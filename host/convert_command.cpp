@@ -23,6 +23,7 @@ struct ConvertOptions {
     std::string output;
     std::string modulePath;
     bool progress = true;
+    bool compressTiff = true;
     bool help = false;
 };
 
@@ -39,6 +40,8 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
                 options.help = true;
             } else if (takeOption(arguments, at, "--no-progress", nullptr, "convert")) {
                 options.progress = false;
+            } else if (takeOption(arguments, at, "--uncompressed", nullptr, "convert")) {
+                options.compressTiff = false;
             } else if (!takeOption(arguments, at, "--module", &options.modulePath, "convert")) {
                 usageError("convert", "unknown option " + argument);
             }
@@ -103,12 +106,13 @@ RasterShape shapeFor(const std::string& image, const ImageTags& tags, OutputForm
     return shape;
 }
 
-std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, OutputFile& output, const RasterShape& shape) {
+std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, OutputFile& output, const RasterShape& shape,
+                                        bool compressTiff) {
     switch (format) {
         case OutputFormat::png:
             return makePngEncoder(output.file(), output.target(), shape);
         case OutputFormat::tiff:
-            return makeTiffEncoder(output.file(), output.target(), shape);
+            return makeTiffEncoder(output.file(), output.target(), shape, compressTiff);
         case OutputFormat::ppm:
             return makePpmEncoder(output.file(), output.target(), shape);
         case OutputFormat::pgm:
@@ -155,10 +159,10 @@ private:
 };
 
 void convert(GeoSpotImage& image, const RasterShape& shape, OutputFormat format, OutputFile& output,
-             bool showProgress) {
-    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, output, shape);
+             const ConvertOptions& options) {
+    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, output, shape, options.compressTiff);
     RowSource source(image, shape);
-    ProgressBar progress(shape.height, std::uint64_t{shape.width} * shape.bands, showProgress);
+    ProgressBar progress(shape.height, std::uint64_t{shape.width} * shape.bands, options.progress);
     for (std::uint32_t row = 0; row < shape.height; ++row) {
         encoder->writeRow(source.row(row));
         progress.update(row + 1);
@@ -211,7 +215,7 @@ int runConvert(const Arguments& arguments) {
     image.openReader();
     RasterShape shape = shapeFor(options.image, image.tags(), *format, image.stream().size());
     OutputFile output(options.output);
-    convert(image, shape, *format, output, options.progress);
+    convert(image, shape, *format, output, options);
     output.commit();
     return exitSuccess;
 }

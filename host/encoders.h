@@ -39,7 +39,9 @@ public:
 
 // An encoder writing to file, which stays open and owned by the caller; name is used in messages.
 std::unique_ptr<RowEncoder> makePngEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
-std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+// TIFF strips are Deflate-compressed unless compress is false.
+std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
+                                            bool compress);
 // Three bands as they are, one band with the palette applied.
 std::unique_ptr<RowEncoder> makePpmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
 // One band only: the stored sample values, the palette not applied.

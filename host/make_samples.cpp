@@ -52,6 +52,8 @@ double fractal(double x, double y, int seed, int octaves) {
     return sum;
 }
 
+// Clamped to [0, 255] first, where adding a half and truncating rounds to the nearest byte.
+// NOLINTNEXTLINE(bugprone-incorrect-roundings)
 std::uint8_t clampByte(double value) { return static_cast<std::uint8_t>(std::clamp(value, 0.0, 255.0) + 0.5); }
 
 // Terrain height in [0, 1]: two massifs, a valley and fractal roughness.
@@ -68,7 +70,7 @@ double terrain(double x, double y) {
 }
 
 Bytes reliefPixels() {
-    std::vector<double> heights(reliefWidth * reliefHeight);
+    std::vector<double> heights(static_cast<std::size_t>(reliefWidth) * reliefHeight);
     for (int y = 0; y < reliefHeight; ++y) {
         for (int x = 0; x < reliefWidth; ++x) {
             heights[y * reliefWidth + x] = terrain(x / double(reliefWidth), y / double(reliefWidth));

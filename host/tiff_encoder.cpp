@@ -31,7 +31,8 @@ bool usableResolution(const std::optional<float>& value) { return value && std::
 
 class TiffEncoder : public RowEncoder {
 public:
-    TiffEncoder(std::FILE* file, std::string name, const RasterShape& shape) : name_(std::move(name)), shape_(shape) {
+    TiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, bool compress)
+        : name_(std::move(name)), shape_(shape), compress_(compress) {
         TIFFSetErrorHandler(noteTiffError);
         TIFFSetWarningHandler(nullptr);
         tiffMessage[0] = '\0';
@@ -81,7 +82,7 @@ private:
                   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, shape_.bands) &&
                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                   TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
-                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, compress_ ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
                   TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff_, 0));
         if (ok && palette) {
             ok = writeColourMap();
@@ -111,14 +112,16 @@ private:
 
     std::string name_;
     RasterShape shape_;
+    bool compress_;
     TIFF* tiff_ = nullptr;
     std::uint32_t nextRow_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape) {
-    return std::make_unique<TiffEncoder>(file, name, shape);
+std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
+                                            bool compress) {
+    return std::make_unique<TiffEncoder>(file, name, shape, compress);
 }
 
 }  // namespace kaspot

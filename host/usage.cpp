@@ -43,6 +43,7 @@ const char* const convertUsage =
     "Options:\n"
     "      --module PATH     load the module from PATH\n"
     "      --no-progress     never show the progress bar (shown for large images when stderr is a terminal)\n"
+    "      --uncompressed    write TIFF strips without compression (Deflate otherwise)\n"
     "      --help            print this help and exit\n";
 
 void usageError(const std::string& command, const std::string& problem) {

@@ -2,7 +2,7 @@
 # Installs what is missing, builds with warnings as errors under GCC and Clang, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test host fuzz lint
+bash scripts/install-deps.sh build test host fuzz lint bench
 
 jobs=$(nproc)
 echo "== GCC build and tests"
@@ -19,3 +19,6 @@ echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 [ "${KASPOTRD_SKIP_WINDOWS:-0}" = 1 ] || bash scripts/windows.sh  # the 32-bit Windows DLL, tested under Wine
+
+echo "== Hardening: sanitizers, fuzzing, static checks"
+bash scripts/hardening.sh

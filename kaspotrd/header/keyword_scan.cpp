@@ -10,6 +10,11 @@
 
 #include "kaspotrd/platform/string_compare.h"
 
+#if (defined(__i386__) || defined(__x86_64__)) && (defined(__GNUC__) || defined(__clang__))
+#define KASPOTRD_X86_SCAN 1
+#include <emmintrin.h>
+#endif
+
 namespace kaspotrd {
 
 namespace {
@@ -26,15 +31,77 @@ const char* skipSpace(const char* p) {
     return p;
 }
 
+// Where a keyword scan stands: done with its answer, or at the start of a line that is still to be checked.
+struct ScanStep {
+    bool done;
+    const char* answer;     // when done: the match, or null
+    const char* lineStart;  // when not done
+};
+
+#if KASPOTRD_X86_SCAN
+
+// The line feeds and zero bytes among the 64 bytes at block, one bit each, lowest bit first.
+__attribute__((target("sse2"))) inline std::uint64_t stopsIn(const char* block) {
+    const __m128i lineFeeds = _mm_set1_epi8('\n');
+    const __m128i zeros = _mm_setzero_si128();
+    std::uint64_t stops = 0;
+    for (int part = 0; part < 4; ++part) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        auto found = static_cast<std::uint32_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, zeros))));
+        stops |= std::uint64_t{found} << (16 * part);
+    }
+    return stops;
+}
+
+// Checks the line starts in every whole block of 64 bytes of the text, a block at a time instead of a line at a
+// time, so that a text of many short lines is scanned at the speed of its bytes rather than of its lines. Stops at
+// the same places and gives the same answers as the line loop below, which takes over for the last partial block.
+__attribute__((target("sse2"))) ScanStep scanWholeBlocks(const char* keyword, std::size_t keywordLength,
+                                                         const char* text, std::int32_t textLength) {
+    const char* lineStart = text;
+    const std::size_t length = static_cast<std::size_t>(textLength);
+    for (std::size_t offset = 0; length - offset >= 64; offset += 64) {
+        const char* block = text + offset;
+        for (std::uint64_t stops = stopsIn(block); stops != 0; stops &= stops - 1) {
+            const char* stop = block + __builtin_ctzll(stops);
+            if (*stop == '\0') {
+                return {true, std::strstr(lineStart, keyword), nullptr};
+            }
+            if (stop - text + 1 == textLength) {
+                return {true, nullptr, nullptr};
+            }
+            lineStart = stop + 1;
+            if (platform::startsWithIgnoringAsciiCase(lineStart, keyword, keywordLength)) {
+                return {true, lineStart, nullptr};
+            }
+        }
+    }
+    return {false, nullptr, lineStart};
+}
+
+bool hasSse2() { return __builtin_cpu_supports("sse2"); }
+
+#endif  // KASPOTRD_X86_SCAN
+
 // The first place where keyword matches, or null: at a line start in any case, or anywhere in exact case in a
 // last line that has no line feed.
 const char* locateKeyword(const char* keyword, const char* text, std::int32_t textLength) {
     const std::size_t keywordLength = std::strlen(keyword);
+    if (platform::startsWithIgnoringAsciiCase(text, keyword, keywordLength)) {
+        return text;
+    }
     const char* lineStart = text;
-    for (;;) {
-        if (platform::startsWithIgnoringAsciiCase(lineStart, keyword, keywordLength)) {
-            return lineStart;
+#if KASPOTRD_X86_SCAN
+    if (textLength > 0 && hasSse2()) {
+        ScanStep step = scanWholeBlocks(keyword, keywordLength, text, textLength);
+        if (step.done) {
+            return step.answer;
         }
+        lineStart = step.lineStart;
+    }
+#endif
+    for (;;) {
         const char* lineFeed = std::strchr(lineStart, '\n');
         if (lineFeed == nullptr) {
             return std::strstr(lineStart, keyword);
@@ -43,6 +110,9 @@ const char* locateKeyword(const char* keyword, const char* text, std::int32_t te
             return nullptr;
         }
         lineStart = lineFeed + 1;
+        if (platform::startsWithIgnoringAsciiCase(lineStart, keyword, keywordLength)) {
+            return lineStart;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Row delivery: one-band rows as stored, three-band rows as red-green-blue triplets.
 #include "kaspotrd/reader/geospot_reader.h"
+#include "kaspotrd/reader/interleave.h"
 
 namespace kaspotrd {
 
@@ -37,14 +38,7 @@ std::int32_t GeoSpotReader::readThreeBandRow(std::uint8_t* buffer) {
     if (layout.rowRemainder != 0) {
         stream->seek(layout.rowRemainder, fromCurrent);
     }
-    const std::uint8_t* red = bandBuffers[0].data();
-    const std::uint8_t* green = bandBuffers[1].data();
-    const std::uint8_t* blue = bandBuffers[2].data();
-    for (std::uint32_t column = 0; column < layout.columns; ++column) {
-        buffer[3 * static_cast<std::size_t>(column)] = red[column];
-        buffer[3 * static_cast<std::size_t>(column) + 1] = green[column];
-        buffer[3 * static_cast<std::size_t>(column) + 2] = blue[column];
-    }
+    bestInterleave()(bandBuffers[0].data(), bandBuffers[1].data(), bandBuffers[2].data(), buffer, layout.columns);
     return 1;
 }
 

@@ -31,6 +31,10 @@ std::optional<RowLayout> planRows(const RasterDescription& description) {
     layout.recordBytes = static_cast<std::uint32_t>(record);
     layout.rowRemainder = static_cast<std::int32_t>(total - 3 * (skip + record));
     layout.columns = static_cast<std::uint32_t>(description.width);
+    // NCOLS sizes the band buffers and the delivered row: refuse a row longer than any one-band row can be.
+    if (3 * std::uint64_t{layout.columns} > maxDeliveredRowBytes) {
+        return std::nullopt;
+    }
     layout.bandBufferSize = std::max(layout.recordBytes, layout.columns);
     return layout;
 }

@@ -15,6 +15,10 @@
 
 namespace kaspotrd {
 
+// The longest row delivered: TOTALROWBYTES is a signed 32-bit count, and a three-band row (three bytes per
+// column) is held to the same bound.
+inline constexpr std::uint64_t maxDeliveredRowBytes = 0x7FFFFFFF;
+
 struct RowLayout {
     std::int32_t bandCount = 0;        // 1 or 3
     std::int32_t recordSkip = 0;       // passed over before each band record
@@ -24,8 +28,8 @@ struct RowLayout {
     std::uint32_t bandBufferSize = 0;  // three bands: room for a record and for the interleaved columns
 };
 
-// The layout for description, or nothing when its band count cannot be delivered (only 1 and 3 can) or a
-// count would be negative.
+// The layout for description, or nothing when its band count cannot be delivered (only 1 and 3 can), a count
+// would be negative, or a three-band row would be longer than maxDeliveredRowBytes.
 std::optional<RowLayout> planRows(const RasterDescription& description);
 
 }  // namespace kaspotrd

@@ -110,6 +110,7 @@ DecodedImage decodeTiff(const std::string& path) {
     image.hasResolution = TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &image.xResolution) == 1 &&
                           TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &image.yResolution) == 1;
     TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &image.resolutionUnit);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &image.compression);
     std::size_t rowBytes = std::size_t{image.width} * samples;
     image.pixels.resize(rowBytes * image.height);
     for (std::uint32_t row = 0; row < image.height; ++row) {

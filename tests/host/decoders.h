@@ -20,6 +20,7 @@ struct DecodedImage {
     float yResolution = 0;
     std::uint16_t resolutionUnit = 0;
     bool hasResolution = false;
+    std::uint16_t compression = 0;
     std::string error;  // set when the file could not be decoded
 };
 

@@ -156,6 +156,21 @@ TEST_P(ConvertTest, WritesEveryPixelAndColour) {
 INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest, ::testing::ValuesIn(convertCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Convert, WritesUncompressedTiffOnRequestWithTheSamePixels) {
+    TempDir dir;
+    WrittenImage image = writeThreeBand(dir, "scene", 321);
+    ASSERT_EQ(runKaspot({"convert", image.path, dir.path("deflate.tif")}).exitCode, 0);
+    RunResult run = runKaspot({"convert", "--uncompressed", image.path, dir.path("plain.tif")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    DecodedImage deflate = decodeTiff(dir.path("deflate.tif"));
+    DecodedImage plain = decodeTiff(dir.path("plain.tif"));
+    ASSERT_EQ(plain.error, "");
+    EXPECT_EQ(deflate.compression, 8) << "Deflate by default";
+    EXPECT_EQ(plain.compression, 1) << "no compression";
+    EXPECT_EQ(plain.pixels, image.samples);
+    EXPECT_EQ(plain.pixels, deflate.pixels);
+}
+
 struct ResolutionCase {
     const char* name;
     bool oneBand;

@@ -1,0 +1,193 @@
+// Fuzzes the whole path a host takes: one input split into the image's ".hdr", ".clr", ".pal" and ".bil"
+// bytes, written to a temporary directory, then identify, createReader, open, every tag, and rows until one
+// fails, through an in-memory host stream over the ".bil" bytes.
+//
+// An input is split on marker lines "***NEWFILE***:scene.hdr" (".clr", ".pal", ".bil"); the bytes before the
+// first marker are the header. Other names are ignored.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "kaspotrd/front/geospot_analyzer.h"
+#include "kaspotrd/front/interfaces.h"
+
+namespace {
+
+constexpr const char* sideFileNames[] = {"scene.hdr", "scene.clr", "scene.pal", "scene.bil"};
+constexpr const char* imageName = "scene.bil";
+constexpr std::uint32_t knownTags[] = {256, 257, 258, 262, 277, 282, 283, 296, 320, 0, 259, 321, 65535};
+// Rows wider than this are not asked for, and rows are read only while their bytes stay within the budget: a
+// row costs the module three bytes per column even when it reads nothing, so memory and time stay bounded.
+constexpr std::uint64_t maxRowBytes = 1u << 20;
+constexpr std::uint64_t rowByteBudget = 1u << 22;
+constexpr std::uint64_t maxRows = 4096;
+
+// The image file's bytes, served as a host stream serves them.
+class MemoryStream final : public KaFileStream {
+public:
+    MemoryStream(std::string path, std::vector<std::uint8_t> bytes)
+        : path_(std::move(path)), bytes_(std::move(bytes)) {}
+
+    std::int32_t open(KaWord /*mode*/) override {
+        opened_ = true;
+        position_ = 0;
+        return 1;
+    }
+    std::int32_t relayB() override { return 0; }
+    std::uint32_t read(void* buffer, std::uint32_t count) override {
+        if (!opened_ || position_ < 0 || position_ >= static_cast<std::int64_t>(bytes_.size())) {
+            return 0;
+        }
+        std::uint64_t available = bytes_.size() - static_cast<std::uint64_t>(position_);
+        auto delivered = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, available));
+        std::memcpy(buffer, bytes_.data() + position_, delivered);
+        position_ += delivered;
+        return delivered;
+    }
+    std::int32_t seek(std::int32_t offset, std::int32_t origin) override {
+        std::int64_t target = origin == 0 ? offset : position_ + offset;
+        if (target < 0) {
+            return 0;
+        }
+        position_ = target;
+        return 1;
+    }
+    void relayC() override {}
+    KaWord relayA(KaWord first, KaWord /*second*/) override { return first; }
+    std::uint32_t length() override { return static_cast<std::uint32_t>(bytes_.size()); }
+    const char* pathName() override { return path_.c_str(); }
+
+private:
+    std::string path_;
+    std::vector<std::uint8_t> bytes_;
+    std::int64_t position_ = 0;
+    bool opened_ = false;
+};
+
+// One directory for the whole run, removed at exit.
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kaspotrd-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        root_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+
+private:
+    std::string root_;
+};
+
+const ScratchDirectory& scratch() {
+    static ScratchDirectory directory;
+    return directory;
+}
+
+bool isSideFileName(const std::string& name) {
+    for (const char* known : sideFileNames) {
+        if (name == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Writes the side files of this input, removing those of the previous one; answers the image bytes.
+std::vector<std::uint8_t> writeSideFiles(const std::vector<kaspotrd::fuzz::NamedFile>& files) {
+    for (const char* name : sideFileNames) {
+        ::unlink(scratch().path(name).c_str());
+    }
+    std::vector<std::uint8_t> image;
+    for (const kaspotrd::fuzz::NamedFile& file : files) {
+        if (!isSideFileName(file.name)) {
+            continue;
+        }
+        std::ofstream out(scratch().path(file.name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+        if (file.name == imageName) {
+            image = file.bytes;
+        }
+    }
+    return image;
+}
+
+// The row buffer a host gives: a one-band row is TOTALROWBYTES, a three-band row three bytes per column.
+std::uint64_t rowBytesOf(KaFileReader& reader, const kaspotrd::RasterDescription& description) {
+    KaWord samples = 0;
+    reader.getTag(277, &samples);
+    if (samples == 1) {
+        return static_cast<std::uint32_t>(description.totalRowBytes);
+    }
+    return 3 * static_cast<std::uint64_t>(static_cast<std::uint32_t>(description.width));
+}
+
+void readRows(KaFileReader& reader, std::uint64_t rowBytes, std::uint32_t height) {
+    if (rowBytes > maxRowBytes) {
+        return;
+    }
+    // An exact-size buffer for each row, so that a write past the row shows.
+    std::uint64_t rows =
+        std::min<std::uint64_t>({height, maxRows, rowByteBudget / std::max<std::uint64_t>(rowBytes, 1)});
+    for (std::int32_t row = 0; static_cast<std::uint64_t>(row) < rows; ++row) {
+        std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[rowBytes == 0 ? 1 : rowBytes]);
+        if (reader.readRow(row, buffer.get()) != 1) {
+            break;
+        }
+    }
+}
+
+void askEveryTag(KaFileReader& reader) {
+    for (std::uint32_t tag : knownTags) {
+        KaWord word = 0;
+        reader.getTag(tag, &word);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<kaspotrd::fuzz::NamedFile> files = kaspotrd::fuzz::splitInput(data, size, "scene.hdr");
+    MemoryStream stream(scratch().path(imageName), writeSideFiles(files));
+
+    // The host goes on only after a recognition; going on regardless reaches more of the reader, and a reader
+    // of an unrecognised image must be just as safe.
+    kaspotrd::GeoSpotAnalyzer analyzer;
+    analyzer.identify(&stream, nullptr);
+    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    if (!reader) {
+        return 0;
+    }
+    askEveryTag(*reader);
+    if (reader->open(0) != 1) {
+        std::uint8_t byte = 0;
+        if (reader->readRow(0, &byte) != 0) {
+            std::fprintf(stderr, "a reader whose open failed delivered a row\n");
+            std::abort();
+        }
+        return 0;
+    }
+    askEveryTag(*reader);
+    const kaspotrd::RasterDescription& description = analyzer.lastDescription();
+    readRows(*reader, rowBytesOf(*reader, description), static_cast<std::uint32_t>(description.height));
+    return 0;
+}

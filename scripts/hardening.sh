@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The hardening legs of CI: every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan), each
+# fuzz target for a bounded time (build-fuzz, clang), and clang-tidy and cppcheck over the sources.
+# Usage: scripts/hardening.sh [sanitize] [fuzz] [lint]   (all three when none is named)
+# FUZZ_SECONDS sets the time of each fuzzer (60 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+fuzz_targets="keyword_scan color_table whole_path"
+lint_dirs=$(for dir in kaspotrd host; do if [ -d "$dir" ]; then printf "%s " "$dir"; fi; done)
+lint_dirs=${lint_dirs% }
+
+run_sanitized_tests() {
+    bash scripts/install-deps.sh build test host
+    cmake -S . -B build-asan -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON -DKASPOTRD_SANITIZE=ON
+    cmake --build build-asan -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+
+# Each fuzzer grows a working corpus in build-fuzz, seeded from the committed one; a crash leaves its input in
+# build-fuzz/crash-<target>-* and fails the run.
+run_fuzzers() {
+    bash scripts/install-deps.sh build fuzz
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKASPOTRD_WARNINGS_AS_ERRORS=ON \
+        -DKASPOTRD_SANITIZE=ON -DKASPOTRD_FUZZ=ON -DKASPOTRD_BUILD_TESTS=OFF
+    # Only the fuzzers: clang puts the sanitizer runtimes into executables alone, so the loadable module (linked
+    # with --no-undefined) does not link in this build.
+    cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
+    for target in $fuzz_targets; do
+        mkdir -p "build-fuzz/corpus/$target"
+        log="build-fuzz/fuzz-$target.log"
+        if ! "build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+            -artifact_prefix="build-fuzz/crash-$target-" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
+            >"$log" 2>&1; then
+            tail -n 60 "$log"
+            echo "fuzz $target: failed, see $log" >&2
+            return 1
+        fi
+        executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+        echo "fuzz $target: $executions executions in $fuzz_seconds s, no crash"
+    done
+}
+
+run_lint() {
+    bash scripts/install-deps.sh build host lint
+    cmake -S . -B build-lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKASPOTRD_BUILD_TESTS=OFF >/dev/null
+    # The sources this build compiles (the Windows layer is the Windows build's), as the compiler sees them.
+    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-lint/compile_commands.json | sort -u |
+        grep -E "^$PWD/($(tr ' ' '|' <<<"$lint_dirs"))/" >build-lint/sources.txt
+    # Findings fail clang-tidy; they are judged by what it printed, so that all of them show at once.
+    { xargs -P "$jobs" -n 4 clang-tidy -p build-lint --quiet <build-lint/sources.txt 2>&1 || true; } |
+        { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } >build-lint/clang-tidy.log
+    if [ -s build-lint/clang-tidy.log ]; then
+        cat build-lint/clang-tidy.log
+        echo "clang-tidy: findings above" >&2
+        return 1
+    fi
+    echo "clang-tidy: clean over $(wc -l <build-lint/sources.txt) sources in $lint_dirs"
+    cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ --error-exitcode=1 \
+        --inline-suppr --quiet -j "$jobs" -I . --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
+        --file-list=build-lint/sources.txt
+    echo "cppcheck: clean over the same sources"
+}
+
+legs=("$@")
+[ ${#legs[@]} -eq 0 ] && legs=(sanitize fuzz lint)
+for leg in "${legs[@]}"; do
+    case "$leg" in
+        sanitize) run_sanitized_tests ;;
+        fuzz) run_fuzzers ;;
+        lint) run_lint ;;
+        *) echo "unknown leg: $leg" >&2; exit 2 ;;
+    esac
+done

@@ -1,0 +1,115 @@
+// Keyword matching in long texts, where the scan checks line starts a block of bytes at a time: the answers
+// must be those of the plain line-by-line scan wherever the lines, line feeds and zero bytes fall in a block.
+#include "kaspotrd/header/keyword_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace kaspotrd {
+namespace {
+
+std::int32_t textLength(const std::string& text) { return static_cast<std::int32_t>(text.size()); }
+
+// Complete lines of exactly length bytes (the last one ends with a line feed) that no key begins; with short
+// lines set, a line feed every other byte.
+std::string filler(std::size_t length, bool shortLines) {
+    std::string text;
+    while (text.size() < length) {
+        std::size_t left = length - text.size();
+        std::size_t line = shortLines ? std::min<std::size_t>(left, 2) : std::min<std::size_t>(left, 37);
+        text += std::string(line - 1, '-') + "\n";
+    }
+    return text;
+}
+
+struct Case {
+    std::string text;  // what follows the filler
+    std::int32_t wantFound;
+    std::int32_t wantValue;  // the value starts at -7
+};
+
+TEST(KeywordScanBlocks, AnswersDoNotDependOnWhereTheLinesFallInABlock) {
+    const Case cases[] = {
+        {"NCOLS 2000\n", 1, 2000},
+        {"ncols 31\nNCOLS 32\n", 1, 31},
+        {"  NCOLS 5\nA 1\n", 0, -7},
+        {"A 1\n  NCOLS 5", 1, 5},  // the last line has no line feed: anywhere, exact case
+        {"A 1\n  ncols 5", 0, -7},
+        {"A 1\n", 0, -7},
+        {"", 0, -7},
+        {"NCOLS", 1, -7},
+        {std::string("A NCOLS 4\0NCOLS 6\n", 18), 1, 4},  // a zero byte ends the text for the scan
+        {std::string("A ncols 4\0NCOLS 6\n", 18), 0, -7},
+        {std::string("\0NCOLS 6\n", 9), 0, -7},
+    };
+    for (const Case& c : cases) {
+        for (bool shortLines : {false, true}) {
+            for (std::size_t length = 0; length <= 200; ++length) {
+                std::string text = filler(length, shortLines) + c.text;
+                std::int32_t value = -7;
+                std::int32_t found = findLong("NCOLS", text.c_str(), textLength(text), value);
+                ASSERT_EQ(found, c.wantFound) << "after " << length << " bytes of filler: " << c.text;
+                ASSERT_EQ(value, c.wantValue) << "after " << length << " bytes of filler: " << c.text;
+            }
+        }
+    }
+}
+
+// Where keyword matches by the plain definition, one line at a time: at a line start in any case, or anywhere
+// in exact case in a last line without line feed; a zero byte ends the text.
+const char* matchByLines(const char* keyword, const char* text, std::int32_t length) {
+    const std::size_t keywordLength = std::strlen(keyword);
+    for (const char* line = text;;) {
+        bool atStart = true;
+        for (std::size_t i = 0; i < keywordLength && atStart && line[i] != '\0'; ++i) {
+            atStart = std::tolower(static_cast<unsigned char>(line[i])) ==
+                      std::tolower(static_cast<unsigned char>(keyword[i]));
+        }
+        if (atStart && std::strlen(line) >= keywordLength) {
+            return line;
+        }
+        const char* lineFeed = std::strchr(line, '\n');
+        if (lineFeed == nullptr) {
+            return std::strstr(line, keyword);
+        }
+        if (lineFeed - text + 1 == length) {
+            return nullptr;
+        }
+        line = lineFeed + 1;
+    }
+}
+
+TEST(KeywordScanBlocks, RandomTextsMatchWhereTheLineByLineScanDoes) {
+    const char alphabet[] = {'\n', '\n', '\n', '\0', ' ', 'N', 'n', 'C', 'O', 'L', 'S', 's', '1', '7', 'x'};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(alphabet) - 1);
+    std::uniform_int_distribution<std::size_t> lengthOf(0, 400);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(lengthOf(random), ' ');
+        for (char& c : text) {
+            c = alphabet[pick(random)];
+        }
+        // Plant whole keys now and then, so that matches are common.
+        for (std::size_t at = 0; at + 8 < text.size(); at += 1 + lengthOf(random)) {
+            text.replace(at, 8, (round & 1) ? "\nNCOLS 3" : "\nncols 4");
+        }
+        const char* want = matchByLines("NCOLS", text.c_str(), textLength(text));
+        std::int32_t value = -7;
+        std::int32_t found = findLong("NCOLS", text.c_str(), textLength(text), value);
+        ASSERT_EQ(found, want != nullptr ? 1 : 0) << "round " << round;
+        if (want != nullptr) {
+            // The value is read after the match, so the text from the match on gives the same one.
+            std::string fromMatch = text.substr(static_cast<std::size_t>(want - text.c_str()));
+            std::int32_t wantValue = -7;
+            ASSERT_EQ(findLong("NCOLS", fromMatch.c_str(), textLength(fromMatch), wantValue), 1);
+            ASSERT_EQ(value, wantValue) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kaspotrd
