@@ -4,7 +4,7 @@
 # libtiff is built minimal: zlib's deflate and its internal codecs only.
 #
 # The prefix is kept between runs: it is rebuilt only when this script or the toolchain file changes.
-# Prints the prefix's path on its last line.
+# Prints the prefix's path on standard output, and what it did on standard error.
 # Usage: scripts/windows-deps.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ stamp="$prefix/.built-by"
 wanted_stamp=$(cat "$0" "$toolchain" | sha256sum | cut -d' ' -f1)
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted_stamp" ]; then
-    echo "windows-deps: libpng and libtiff are already built"
+    echo "windows-deps: libpng and libtiff are already built" >&2
     echo "$prefix"
     exit 0
 fi
@@ -59,5 +59,5 @@ cmake --install "$deps/tiff-build" >/dev/null
 # The sources and build trees are not needed once installed.
 rm -rf "$deps/sources" "$deps/libpng" "$deps/tiff" "$deps/libpng-build" "$deps/tiff-build"
 echo "$wanted_stamp" >"$stamp"
-echo "windows-deps: built $(ls "$prefix/lib" | tr '\n' ' ')"
+echo "windows-deps: built $(ls "$prefix/lib" | tr '\n' ' ')" >&2
 echo "$prefix"

@@ -11,7 +11,7 @@ bash scripts/install-deps.sh build test host windows
 
 build=build-windows
 jobs=$(nproc)
-deps_prefix=$(bash scripts/windows-deps.sh "$build" | tail -n 1)
+deps_prefix=$(bash scripts/windows-deps.sh "$build")
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DKASPOTRD_WARNINGS_AS_ERRORS=ON \
     -DKASPOTRD_WINDOWS_DEPS_PREFIX="$deps_prefix"
 cmake --build "$build" -j "$jobs"
