@@ -45,7 +45,7 @@ __attribute__((target("sse2"))) inline std::uint64_t stopsIn(const char* block) 
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i zeros = _mm_setzero_si128();
     std::uint64_t stops = 0;
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
         auto found = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, zeros))));
