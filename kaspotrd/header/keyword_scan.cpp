@@ -31,14 +31,14 @@ const char* skipSpace(const char* p) {
     return p;
 }
 
+#if KASPOTRD_X86_SCAN
+
 // Where a keyword scan stands: done with its answer, or at the start of a line that is still to be checked.
 struct ScanStep {
     bool done;
     const char* answer;     // when done: the match, or null
     const char* lineStart;  // when not done
 };
-
-#if KASPOTRD_X86_SCAN
 
 // The line feeds and zero bytes among the 64 bytes at block, one bit each, lowest bit first.
 __attribute__((target("sse2"))) inline std::uint64_t stopsIn(const char* block) {
