@@ -83,8 +83,10 @@ void GeoSpotImage::openReader() {
         throw HostError(exitOpenRefused, "the module made no reader for " + path_);
     }
     if (reader_->open(readMode) == 0) {
-        throw HostError(exitOpenRefused, "the module refused to open " + path_ + " (header " +
-                                             sideFilePath(path_, ".hdr") + ": band order or colour table)");
+        throw HostError(exitOpenRefused, "the module refused to open " + path_ + " (see " +
+                                             sideFilePath(path_, ".hdr") +
+                                             ": one or three bands, BAND_RGB 1, 123, 3 or 321, and row sizes "
+                                             "that fit together)");
     }
 }
 

@@ -61,7 +61,12 @@ read_with_cat() { cat "$1" >/dev/null; }
 copy_with_dd() { dd if="$1" of="$2" bs=1M status=none; }
 
 # kaspot convert under /usr/bin/time, which leaves its peak resident set and processor times in $work/time.txt.
-convert_once() { /usr/bin/time -v -o "$work/time.txt" "$kaspot" convert --no-progress "$1" "$2"; }
+# TIFF is written uncompressed, so that both outputs measure delivery and writing rather than Deflate.
+convert_once() {
+    local flags=(--no-progress)
+    [[ "$2" == *.tif ]] && flags+=(--uncompressed)
+    /usr/bin/time -v -o "$work/time.txt" "$kaspot" convert "${flags[@]}" "$1" "$2"
+}
 
 # Where the outputs go: beside the image, and into memory when a tmpfs is at hand (kaspot syncs its output to
 # the device before it renames it into place, so on a disk the device's write speed bounds the time).
@@ -73,7 +78,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     trap 'rm -rf "$work" "$memory_dir"' EXIT
 fi
 
-# A three-band image of columns × rows random samples, converted to .ppm and .tif.
+# A three-band image of columns × rows random samples, converted to .ppm and to uncompressed .tif.
 measure_image() {
     local label=$1 columns=$2 rows=$3
     local image="$work/$label.bil"

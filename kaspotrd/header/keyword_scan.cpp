@@ -31,6 +31,8 @@ const char* skipSpace(const char* p) {
     return p;
 }
 
+#if KASPOTRD_X86_SCAN
+
 // Where a keyword scan stands: done with its answer, or at the start of a line that is still to be checked.
 struct ScanStep {
     bool done;
@@ -38,14 +40,12 @@ struct ScanStep {
     const char* lineStart;  // when not done
 };
 
-#if KASPOTRD_X86_SCAN
-
 // The line feeds and zero bytes among the 64 bytes at block, one bit each, lowest bit first.
 __attribute__((target("sse2"))) inline std::uint64_t stopsIn(const char* block) {
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     const __m128i zeros = _mm_setzero_si128();
     std::uint64_t stops = 0;
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
         auto found = static_cast<std::uint32_t>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lineFeeds), _mm_cmpeq_epi8(bytes, zeros))));
