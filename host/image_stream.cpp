@@ -17,12 +17,12 @@ ImageStream::ImageStream(std::string path) : path_(std::move(path)) {
     if (file_ == platform::noFile) {
         throw HostError(exitImageMissing, "cannot open image " + path_ + ": " + error);
     }
-    std::optional<std::uint64_t> size = platform::regularFileSize(file_);
-    if (!size) {
+    std::optional<std::uint64_t> regularSize = platform::regularFileSize(file_);
+    if (!regularSize) {
         platform::closeFile(file_);
         throw HostError(exitImageMissing, "image " + path_ + " is not a regular file");
     }
-    size_ = *size;
+    size_ = *regularSize;
 }
 
 ImageStream::~ImageStream() { platform::closeFile(file_); }
