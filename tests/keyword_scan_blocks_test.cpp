@@ -111,5 +111,34 @@ TEST(KeywordScanBlocks, RandomTextsMatchWhereTheLineByLineScanDoes) {
     }
 }
 
+TEST(KeywordScanBlocks, OnePassForSeveralKeywordsFindsWhatEachLookupFinds) {
+    const char* const keywords[] = {"NCOLS",  "NROWS",           "NBITS",        "SKIPBYTES",
+                                    "NBANDS", "RECORDSKIPBYTES", "BANDROWBYTES", "TOTALROWBYTES"};
+    const std::size_t count = sizeof keywords / sizeof keywords[0];
+    const char* const planted[] = {"\nNCOLS 3", "\nnrows 4", "\nSKIPBYTES", "\nRECORDSKIPBYTES 1", "\nNBANDS\t3",
+                                   "TOTALROWBYTES", "\nbandrowbytes", "\rNBITS 4"};
+    const char alphabet[] = {'\n', '\n', '\0', ' ', 'N', 'S', 'B', 'n', 'x', '1', '\r'};
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(alphabet) - 1);
+    std::uniform_int_distribution<std::size_t> pickPlanted(0, count - 1);
+    std::uniform_int_distribution<std::size_t> lengthOf(0, 300);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(lengthOf(random), ' ');
+        for (char& c : text) {
+            c = alphabet[pick(random)];
+        }
+        for (std::size_t at = 0; at < text.size(); at += 1 + lengthOf(random) / 4) {
+            text.insert(at, planted[pickPlanted(random)]);
+        }
+        const char* matches[count];
+        locateKeywords(keywords, count, text.c_str(), textLength(text), matches);
+        for (std::size_t i = 0; i < count; ++i) {
+            const char* want = matchByLines(keywords[i], text.c_str(), textLength(text));
+            ASSERT_EQ(matches[i], want) << keywords[i] << " in round " << round;
+            ASSERT_EQ(locateKeyword(keywords[i], text.c_str(), textLength(text)), want) << keywords[i];
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kaspotrd

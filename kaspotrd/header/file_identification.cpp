@@ -13,29 +13,32 @@ namespace kaspotrd {
 
 namespace {
 
+// The layout keys in the order their values are read, each located in the same single pass over the header.
+enum LayoutKey { ncols, nrows, nbits, skipbytes, nbands, recordskipbytes, bandrowbytes, totalrowbytes, keyCount };
+constexpr const char* layoutKeywords[keyCount] = {"NCOLS",  "NROWS",           "NBITS",        "SKIPBYTES",
+                                                  "NBANDS", "RECORDSKIPBYTES", "BANDROWBYTES", "TOTALROWBYTES"};
+
 // Reads the eight layout keys into description, each default written before its lookup. False when NCOLS or
 // NROWS is missing.
 bool readLayout(const LoadedText& header, RasterDescription& description) {
-    const char* text = header.text();
-    std::int32_t length = header.length();
-    if (findLong("NCOLS", text, length, description.width) == 0) {
-        return false;
-    }
-    if (findLong("NROWS", text, length, description.height) == 0) {
+    const char* found[keyCount];
+    locateKeywords(layoutKeywords, keyCount, header.text(), header.length(), found);
+    auto read = [&](LayoutKey key, std::int32_t& field) { return readLongAt(found[key], layoutKeywords[key], field); };
+    if (read(ncols, description.width) == 0 || read(nrows, description.height) == 0) {
         return false;
     }
     description.bitsPerSample = 8;
-    findLong("NBITS", text, length, description.bitsPerSample);
+    read(nbits, description.bitsPerSample);
     description.skipBytes = 0;
-    findLong("SKIPBYTES", text, length, description.skipBytes);
+    read(skipbytes, description.skipBytes);
     description.bandCount = 1;
-    findLong("NBANDS", text, length, description.bandCount);
+    read(nbands, description.bandCount);
     description.recordSkipBytes = 0;
-    findLong("RECORDSKIPBYTES", text, length, description.recordSkipBytes);
+    read(recordskipbytes, description.recordSkipBytes);
     description.bandRowBytes = static_cast<std::int32_t>(defaultBandRowBytes(description));
-    findLong("BANDROWBYTES", text, length, description.bandRowBytes);
+    read(bandrowbytes, description.bandRowBytes);
     description.totalRowBytes = static_cast<std::int32_t>(defaultTotalRowBytes(description));
-    findLong("TOTALROWBYTES", text, length, description.totalRowBytes);
+    read(totalrowbytes, description.totalRowBytes);
     return true;
 }
 

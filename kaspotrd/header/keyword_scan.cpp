@@ -31,14 +31,37 @@ const char* skipSpace(const char* p) {
     return p;
 }
 
-#if KASPOTRD_X86_SCAN
-
-// Where a keyword scan stands: done with its answer, or at the start of a line that is still to be checked.
-struct ScanStep {
-    bool done;
-    const char* answer;     // when done: the match, or null
-    const char* lineStart;  // when not done
+// How a walk over the line starts of a text ended.
+enum class WalkEnd {
+    stopped,     // the visitor stopped at a line start
+    lastLine,    // the text ends in a line without a line feed, which starts where the walk stands
+    noLastLine,  // the text's last byte is a line feed
 };
+struct LineWalk {
+    WalkEnd end;
+    const char* lineStart;
+};
+
+// Follows the line feeds from the line start at lineStart, visiting each further line start until visit answers
+// true; one line at a time.
+template <typename Visit>
+LineWalk walkLines(const char* text, std::int32_t textLength, const char* lineStart, Visit& visit) {
+    for (;;) {
+        const char* lineFeed = std::strchr(lineStart, '\n');
+        if (lineFeed == nullptr) {
+            return {WalkEnd::lastLine, lineStart};
+        }
+        if (lineFeed - text + 1 == textLength) {
+            return {WalkEnd::noLastLine, nullptr};
+        }
+        lineStart = lineFeed + 1;
+        if (visit(lineStart)) {
+            return {WalkEnd::stopped, lineStart};
+        }
+    }
+}
+
+#if KASPOTRD_X86_SCAN
 
 // The line feeds and zero bytes among the 64 bytes at block, one bit each, lowest bit first.
 __attribute__((target("sse2"))) inline std::uint64_t stopsIn(const char* block) {
@@ -54,11 +77,12 @@ __attribute__((target("sse2"))) inline std::uint64_t stopsIn(const char* block) 
     return stops;
 }
 
-// Checks the line starts in every whole block of 64 bytes of the text, a block at a time instead of a line at a
-// time, so that a text of many short lines is scanned at the speed of its bytes rather than of its lines. Stops at
-// the same places and gives the same answers as the line loop below, which takes over for the last partial block.
-__attribute__((target("sse2"))) ScanStep scanWholeBlocks(const char* keyword, std::size_t keywordLength,
-                                                         const char* text, std::int32_t textLength) {
+// The same walk over every whole block of 64 bytes of the text, a block at a time instead of a line at a time, so
+// that a text of many short lines is walked at the speed of its bytes rather than of its lines. Answers whether
+// it ended there; if not, walkLines goes on from the line start it leaves in walk.
+template <typename Visit>
+__attribute__((target("sse2"))) bool walkWholeBlocks(const char* text, std::int32_t textLength, Visit& visit,
+                                                     LineWalk& walk) {
     const char* lineStart = text;
     const std::size_t length = static_cast<std::size_t>(textLength);
     for (std::size_t offset = 0; length - offset >= 64; offset += 64) {
@@ -66,55 +90,104 @@ __attribute__((target("sse2"))) ScanStep scanWholeBlocks(const char* keyword, st
         for (std::uint64_t stops = stopsIn(block); stops != 0; stops &= stops - 1) {
             const char* stop = block + __builtin_ctzll(stops);
             if (*stop == '\0') {
-                return {true, std::strstr(lineStart, keyword), nullptr};
+                walk = {WalkEnd::lastLine, lineStart};
+                return true;
             }
             if (stop - text + 1 == textLength) {
-                return {true, nullptr, nullptr};
+                walk = {WalkEnd::noLastLine, nullptr};
+                return true;
             }
             lineStart = stop + 1;
-            if (platform::startsWithIgnoringAsciiCase(lineStart, keyword, keywordLength)) {
-                return {true, lineStart, nullptr};
+            if (visit(lineStart)) {
+                walk = {WalkEnd::stopped, lineStart};
+                return true;
             }
         }
     }
-    return {false, nullptr, lineStart};
+    walk = {WalkEnd::stopped, lineStart};
+    return false;
 }
 
 bool hasSse2() { return __builtin_cpu_supports("sse2"); }
 
 #endif  // KASPOTRD_X86_SCAN
 
-// The first place where keyword matches, or null: at a line start in any case, or anywhere in exact case in a
-// last line that has no line feed.
-const char* locateKeyword(const char* keyword, const char* text, std::int32_t textLength) {
-    const std::size_t keywordLength = std::strlen(keyword);
-    if (platform::startsWithIgnoringAsciiCase(text, keyword, keywordLength)) {
-        return text;
+// Visits the line starts of text in order, the first at text itself, until visit answers true. A zero byte ends
+// the text as the scanners see it.
+template <typename Visit>
+LineWalk walkLineStarts(const char* text, std::int32_t textLength, Visit visit) {
+    if (visit(text)) {
+        return {WalkEnd::stopped, text};
     }
     const char* lineStart = text;
 #if KASPOTRD_X86_SCAN
     if (textLength > 0 && hasSse2()) {
-        ScanStep step = scanWholeBlocks(keyword, keywordLength, text, textLength);
-        if (step.done) {
-            return step.answer;
+        LineWalk walk{};
+        if (walkWholeBlocks(text, textLength, visit, walk)) {
+            return walk;
         }
-        lineStart = step.lineStart;
+        lineStart = walk.lineStart;
     }
 #endif
-    for (;;) {
-        const char* lineFeed = std::strchr(lineStart, '\n');
-        if (lineFeed == nullptr) {
-            return std::strstr(lineStart, keyword);
+    return walkLines(text, textLength, lineStart, visit);
+}
+
+}  // namespace
+
+const char* locateKeyword(const char* keyword, const char* text, std::int32_t textLength) {
+    const std::size_t keywordLength = std::strlen(keyword);
+    LineWalk walk = walkLineStarts(text, textLength, [&](const char* lineStart) {
+        return platform::startsWithIgnoringAsciiCase(lineStart, keyword, keywordLength);
+    });
+    switch (walk.end) {
+        case WalkEnd::stopped:
+            return walk.lineStart;
+        case WalkEnd::lastLine:
+            return std::strstr(walk.lineStart, keyword);
+        case WalkEnd::noLastLine:
+            break;
+    }
+    return nullptr;
+}
+
+void locateKeywords(const char* const* keywords, std::size_t count, const char* text, std::int32_t textLength,
+                    const char** matches) {
+    if (count > maxKeywordsAtOnce) {
+        for (std::size_t i = 0; i < count; ++i) {
+            matches[i] = locateKeyword(keywords[i], text, textLength);
         }
-        if (lineFeed - text + 1 == textLength) {
-            return nullptr;
+        return;
+    }
+    // Each line start is compared with the keywords still unmatched, first by their first letter.
+    std::size_t lengths[maxKeywordsAtOnce];
+    char firstLetters[maxKeywordsAtOnce];
+    for (std::size_t i = 0; i < count; ++i) {
+        matches[i] = nullptr;
+        lengths[i] = std::strlen(keywords[i]);
+        firstLetters[i] = platform::asciiLower(keywords[i][0]);
+    }
+    std::size_t pending = count;
+    LineWalk walk = walkLineStarts(text, textLength, [&](const char* lineStart) {
+        const char first = platform::asciiLower(*lineStart);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (matches[i] == nullptr && first == firstLetters[i] &&
+                platform::startsWithIgnoringAsciiCase(lineStart, keywords[i], lengths[i])) {
+                matches[i] = lineStart;
+                --pending;
+            }
         }
-        lineStart = lineFeed + 1;
-        if (platform::startsWithIgnoringAsciiCase(lineStart, keyword, keywordLength)) {
-            return lineStart;
+        return pending == 0;
+    });
+    if (walk.end == WalkEnd::lastLine) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (matches[i] == nullptr) {
+                matches[i] = std::strstr(walk.lineStart, keywords[i]);
+            }
         }
     }
 }
+
+namespace {
 
 // Where the value after the keyword found at match begins: past the keyword, one more character (never past
 // the end of the text) and any blanks.
@@ -325,13 +398,16 @@ const char* scanDouble(const char* text, double& value) {
     return token.end;
 }
 
-std::int32_t findLong(const char* keyword, const char* text, std::int32_t textLength, std::int32_t& value) {
-    const char* match = locateKeyword(keyword, text, textLength);
+std::int32_t readLongAt(const char* match, const char* keyword, std::int32_t& value) {
     if (match == nullptr) {
         return 0;
     }
     scanLong(valueStart(match, keyword), value);
     return 1;
+}
+
+std::int32_t findLong(const char* keyword, const char* text, std::int32_t textLength, std::int32_t& value) {
+    return readLongAt(locateKeyword(keyword, text, textLength), keyword, value);
 }
 
 std::int32_t findDouble(const char* keyword, const char* text, std::int32_t textLength, double& value) {

@@ -11,6 +11,7 @@
 #ifndef KASPOTRD_HEADER_KEYWORD_SCAN_H
 #define KASPOTRD_HEADER_KEYWORD_SCAN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,16 @@ namespace kaspotrd {
 std::int32_t findLong(const char* keyword, const char* text, std::int32_t textLength, std::int32_t& value);
 std::int32_t findDouble(const char* keyword, const char* text, std::int32_t textLength, double& value);
 std::int32_t findWord(const char* keyword, const char* text, std::int32_t textLength, std::string& value);
+
+// Where a keyword matches in text, as the scanners find it; null when it does not.
+const char* locateKeyword(const char* keyword, const char* text, std::int32_t textLength);
+// The same for count keywords in one pass over the text (up to maxKeywordsAtOnce; more take a pass each):
+// matches[i] is what locateKeyword gives keywords[i].
+inline constexpr std::size_t maxKeywordsAtOnce = 16;
+void locateKeywords(const char* const* keywords, std::size_t count, const char* text, std::int32_t textLength,
+                    const char** matches);
+// findLong's answer and value for keyword located at match (null: not found).
+std::int32_t readLongAt(const char* match, const char* keyword, std::int32_t& value);
 
 // The number readers beneath the scanners, also used for colour table lines. Each skips leading white space,
 // reads as much of one number as "%ld" or "%lf" would, stores it and answers the first character after it;
