@@ -115,8 +115,8 @@ TEST(KeywordScanBlocks, OnePassForSeveralKeywordsFindsWhatEachLookupFinds) {
     const char* const keywords[] = {"NCOLS",  "NROWS",           "NBITS",        "SKIPBYTES",
                                     "NBANDS", "RECORDSKIPBYTES", "BANDROWBYTES", "TOTALROWBYTES"};
     const std::size_t count = sizeof keywords / sizeof keywords[0];
-    const char* const planted[] = {"\nNCOLS 3", "\nnrows 4", "\nSKIPBYTES", "\nRECORDSKIPBYTES 1", "\nNBANDS\t3",
-                                   "TOTALROWBYTES", "\nbandrowbytes", "\rNBITS 4"};
+    const char* const planted[] = {"\nNCOLS 3",   "\nnrows 4",     "\nSKIPBYTES",    "\nRECORDSKIPBYTES 1",
+                                   "\nNBANDS\t3", "TOTALROWBYTES", "\nbandrowbytes", "\rNBITS 4"};
     const char alphabet[] = {'\n', '\n', '\0', ' ', 'N', 'S', 'B', 'n', 'x', '1', '\r'};
     std::mt19937 random(12);
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(alphabet) - 1);
