@@ -20,6 +20,7 @@
 #include "fuzz/fuzz_input.h"
 #include "kaspotrd/front/geospot_analyzer.h"
 #include "kaspotrd/front/interfaces.h"
+#include "tests/support/memory_stream.h"
 
 namespace {
 
@@ -31,48 +32,6 @@ constexpr std::uint32_t knownTags[] = {256, 257, 258, 262, 277, 282, 283, 296, 3
 constexpr std::uint64_t maxRowBytes = 1u << 20;
 constexpr std::uint64_t rowByteBudget = 1u << 22;
 constexpr std::uint64_t maxRows = 4096;
-
-// The image file's bytes, served as a host stream serves them.
-class MemoryStream final : public KaFileStream {
-public:
-    MemoryStream(std::string path, std::vector<std::uint8_t> bytes)
-        : path_(std::move(path)), bytes_(std::move(bytes)) {}
-
-    std::int32_t open(KaWord /*mode*/) override {
-        opened_ = true;
-        position_ = 0;
-        return 1;
-    }
-    std::int32_t relayB() override { return 0; }
-    std::uint32_t read(void* buffer, std::uint32_t count) override {
-        if (!opened_ || position_ < 0 || position_ >= static_cast<std::int64_t>(bytes_.size())) {
-            return 0;
-        }
-        std::uint64_t available = bytes_.size() - static_cast<std::uint64_t>(position_);
-        auto delivered = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, available));
-        std::memcpy(buffer, bytes_.data() + position_, delivered);
-        position_ += delivered;
-        return delivered;
-    }
-    std::int32_t seek(std::int32_t offset, std::int32_t origin) override {
-        std::int64_t target = origin == 0 ? offset : position_ + offset;
-        if (target < 0) {
-            return 0;
-        }
-        position_ = target;
-        return 1;
-    }
-    void relayC() override {}
-    KaWord relayA(KaWord first, KaWord /*second*/) override { return first; }
-    std::uint32_t length() override { return static_cast<std::uint32_t>(bytes_.size()); }
-    const char* pathName() override { return path_.c_str(); }
-
-private:
-    std::string path_;
-    std::vector<std::uint8_t> bytes_;
-    std::int64_t position_ = 0;
-    bool opened_ = false;
-};
 
 // One directory for the whole run, removed at exit.
 class ScratchDirectory {
@@ -167,7 +126,7 @@ void askEveryTag(KaFileReader& reader) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<kaspotrd::fuzz::NamedFile> files = kaspotrd::fuzz::splitInput(data, size, "scene.hdr");
-    MemoryStream stream(scratch().path(imageName), writeSideFiles(files));
+    kaspotrd::testing::MemoryStream stream(scratch().path(imageName), writeSideFiles(files));
 
     // The host goes on only after a recognition; going on regardless reaches more of the reader, and a reader
     // of an unrecognised image must be just as safe.
