@@ -120,11 +120,7 @@ TEST_P(KaspotBadInput, OneLineTheExitCodeNoOutputInputsUnchanged) {
     std::map<std::string, std::uint64_t> before = checksums(dir);
 
     RunResult run = runKaspot(arguments);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.err.rfind("kaspot: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << "have: " << run.err << "want a part: " << c.message;
-    ASSERT_FALSE(run.err.empty());
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    expectOneLineFailure(run, c.exitCode, c.message);
     EXPECT_EQ(checksums(dir), before) << "an input changed, or an output appeared";
     EXPECT_FALSE(exists(arguments.back())) << "no output, not even in part";
 }

@@ -215,11 +215,7 @@ TEST_P(ErrorTest, OneLineAnExitCodeAndNothingWritten) {
     std::map<std::string, Bytes> before = snapshot(dir);
 
     RunResult run = runKaspot(arguments);
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
-    EXPECT_EQ(run.err.rfind("kaspot: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << "have: " << run.err << "want a part: " << c.message;
-    ASSERT_FALSE(run.err.empty());
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    expectOneLineFailure(run, c.exitCode, c.message);
     EXPECT_EQ(snapshot(dir), before) << "no file appeared, vanished or changed";
 }
 

@@ -56,11 +56,7 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
         ::close(master);
         ::dup2(slave, 2);
         ::close(slave);
-        std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = kaspotArgv(arguments);
         ::execv(KASPOT_EXECUTABLE, argv.data());
         ::_exit(127);
     }

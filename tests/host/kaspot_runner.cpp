@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -206,11 +208,7 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
         }
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
+        std::vector<char*> argv = kaspotArgv(arguments);
         ::execv(KASPOT_EXECUTABLE, argv.data());
         ::_exit(127);
     }
@@ -287,5 +285,24 @@ std::string tableText() {
     }
     return text;
 }
+
+void expectOneLineFailure(const RunResult& run, int exitCode, const std::string& message) {
+    EXPECT_EQ(run.exitCode, exitCode) << run.err;
+    EXPECT_EQ(run.err.rfind("kaspot: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << "have: " << run.err << "want a part: " << message;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+}
+
+#if !defined(_WIN32)
+std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+#endif
 
 }  // namespace kaspot::testing

@@ -21,6 +21,14 @@ struct RunResult {
 RunResult runKaspot(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment = {});
 
+// Checks a failed run: the exit code, and one line on standard error starting "kaspot: " that holds message.
+void expectOneLineFailure(const RunResult& run, int exitCode, const std::string& message);
+
+#if !defined(_WIN32)
+// The argument vector for execv: kaspot's path, then arguments, then null; it points into arguments.
+std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments);
+#endif
+
 // The path as the system completes it (on Windows: with the drive, every separator a backslash).
 std::string fullPath(const std::string& path);
 // The path kaspot gives to the file name beside its own executable.
