@@ -1,5 +1,5 @@
 // The ratio report of paired benchmarks.
-#include "bench/ratio_report.h"
+#include "ratio_report.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "bench/ratio_report.h"
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/header/keyword_scan.h"
-#include "kaspotrd/header/text_file.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/memory_stream.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "header/keyword_scan.h"
+#include "platform/text_file.h"
+#include "ratio_report.h"
+#include "support/geospot_fixture.h"
+#include "support/memory_stream.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd::bench {
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "bench/ratio_report.h"
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/reader/interleave.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/memory_stream.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "ratio_report.h"
+#include "reader/interleave.h"
+#include "support/geospot_fixture.h"
+#include "support/memory_stream.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd::bench {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/fuzz_input.h"
-#include "kaspotrd/reader/color_table.h"
+#include "fuzz_input.h"
+#include "reader/color_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (1u << 20)) {

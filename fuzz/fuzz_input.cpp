@@ -1,5 +1,5 @@
 // An exact-size copy of a fuzz input, and the split of one input into side files.
-#include "fuzz/fuzz_input.h"
+#include "fuzz_input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,9 @@
 #include <limits>
 #include <string>
 
-#include "fuzz/fuzz_input.h"
-#include "kaspotrd/header/keyword_scan.h"
+#include "fuzz_input.h"
+#include "header/keyword_scan.h"
+#include "header/number_scan.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ void scanKeywords(const char* text, std::int32_t length) {
         kaspotrd::findDouble(keyword, text, length, value);
     }
     std::string word = "unchanged";
-    if (kaspotrd::findWord(wordKeyword, text, length, word) == 0 && word != "unchanged") {
+    if (!kaspotrd::findWord(wordKeyword, text, length, word) && word != "unchanged") {
         fail("findWord changed its value without finding the keyword", text);
     }
     for (char c : word) {

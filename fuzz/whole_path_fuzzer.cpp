@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_input.h"
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/front/interfaces.h"
-#include "tests/support/memory_stream.h"
+#include <kaspotrd80/interfaces.h>
+#include "front/geospot_analyzer.h"
+#include "fuzz_input.h"
+#include "support/memory_stream.h"
 
 namespace {
 

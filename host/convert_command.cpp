@@ -4,15 +4,15 @@
 #include <iostream>
 #include <vector>
 
-#include "host/commands.h"
-#include "host/encoders.h"
-#include "host/exit_codes.h"
-#include "host/geospot_image.h"
-#include "host/host_platform.h"
-#include "host/input_guard.h"
-#include "host/module_loader.h"
-#include "host/output_file.h"
-#include "host/progress_bar.h"
+#include "commands.h"
+#include "encoders.h"
+#include "exit_codes.h"
+#include "geospot_image.h"
+#include "host_platform.h"
+#include "input_guard.h"
+#include "module_loader.h"
+#include "output_file.h"
+#include "progress_bar.h"
 
 namespace kaspot {
 
@@ -64,7 +64,7 @@ Palette greyRamp() {
     Palette palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
         auto level = static_cast<std::uint8_t>(i);
-        palette[i] = PaletteEntry{level, level, level, 255};
+        palette[i] = KaColorEntry{level, level, level, 255};
     }
     return palette;
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "host/geospot_image.h"
+#include "geospot_image.h"
 
 namespace kaspot {
 

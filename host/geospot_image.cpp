@@ -1,29 +1,17 @@
 // One GeoSPOT image as kaspot drives it through the module.
-#include "host/geospot_image.h"
+#include "geospot_image.h"
 
 #include <cstring>
 
-#include "host/exit_codes.h"
-#include "host/host_platform.h"
+#include "exit_codes.h"
+#include "host_platform.h"
+#include "platform/path_parts.h"
 
 namespace kaspot {
 
 namespace {
 
 constexpr KaWord readMode = 0;
-constexpr std::int32_t recognisedAnswer = 2;
-
-enum Tag : std::uint32_t {
-    tagWidth = 256,
-    tagHeight = 257,
-    tagBitsPerSample = 258,
-    tagPhotometric = 262,
-    tagSamplesPerPixel = 277,
-    tagXResolution = 282,
-    tagYResolution = 283,
-    tagResolutionUnit = 296,
-    tagColorMap = 320,
-};
 
 std::optional<KaWord> askTag(KaFileReader& reader, std::uint32_t tag) {
     KaWord answer = 0;
@@ -53,7 +41,7 @@ std::optional<float> floatTag(KaFileReader& reader, std::uint32_t tag) {
 }
 
 std::optional<Palette> paletteTag(KaFileReader& reader) {
-    std::optional<KaWord> word = askTag(reader, tagColorMap);
+    std::optional<KaWord> word = askTag(reader, kaTagColorMap);
     if (!word || *word == 0) {
         return std::nullopt;
     }
@@ -65,17 +53,14 @@ std::optional<Palette> paletteTag(KaFileReader& reader) {
 }  // namespace
 
 std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
-    std::size_t nameStart = platform::lastSeparator(imagePath);
-    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-    std::size_t dot = imagePath.rfind('.');
-    std::size_t baseEnd = dot != std::string::npos && dot >= nameStart ? dot : imagePath.size();
-    return imagePath.substr(0, baseEnd) + extension;
+    // A path the module cannot compose names no side file: the module then counts the file as absent.
+    return kaspotrd::platform::sidePath(imagePath, extension).value_or(std::string());
 }
 
 GeoSpotImage::GeoSpotImage(const LoadedModule& module, const std::string& path)
     : path_(path), analyzer_(module.newAnalyzer()), stream_(std::make_unique<ImageStream>(path)) {}
 
-bool GeoSpotImage::recognise() { return analyzer_->identify(stream_.get(), nullptr) == recognisedAnswer; }
+bool GeoSpotImage::recognise() { return analyzer_->identify(stream_.get(), nullptr) == kaRecognised; }
 
 void GeoSpotImage::openReader() {
     reader_.reset(analyzer_->createReader(stream_.get()));
@@ -93,14 +78,14 @@ void GeoSpotImage::openReader() {
 ImageTags GeoSpotImage::tags() const {
     KaFileReader& reader = *reader_;
     ImageTags tags;
-    tags.width = integerTag(reader, tagWidth);
-    tags.height = integerTag(reader, tagHeight);
-    tags.bitsPerSample = integerTag(reader, tagBitsPerSample);
-    tags.photometric = integerTag(reader, tagPhotometric);
-    tags.samplesPerPixel = integerTag(reader, tagSamplesPerPixel);
-    tags.xResolution = floatTag(reader, tagXResolution);
-    tags.yResolution = floatTag(reader, tagYResolution);
-    tags.resolutionUnit = integerTag(reader, tagResolutionUnit);
+    tags.width = integerTag(reader, kaTagImageWidth);
+    tags.height = integerTag(reader, kaTagImageLength);
+    tags.bitsPerSample = integerTag(reader, kaTagBitsPerSample);
+    tags.photometric = integerTag(reader, kaTagPhotometricInterpretation);
+    tags.samplesPerPixel = integerTag(reader, kaTagSamplesPerPixel);
+    tags.xResolution = floatTag(reader, kaTagXResolution);
+    tags.yResolution = floatTag(reader, kaTagYResolution);
+    tags.resolutionUnit = integerTag(reader, kaTagResolutionUnit);
     tags.colorMap = paletteTag(reader);
     return tags;
 }

@@ -8,19 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "host/image_stream.h"
-#include "host/module_loader.h"
+#include "image_stream.h"
+#include "module_loader.h"
 
 namespace kaspot {
 
-// One colour map entry as the module hands it over through tag 320.
-struct PaletteEntry {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-    std::uint8_t filler;
-};
-using Palette = std::array<PaletteEntry, 256>;
+using Palette = std::array<KaColorEntry, kaColorMapEntries>;
 
 // The reader's answers by TIFF tag; an unanswered tag stays empty.
 struct ImageTags {
@@ -35,7 +28,8 @@ struct ImageTags {
     std::optional<Palette> colorMap;               // 320, copied out of the reader
 };
 
-// The side file beside imagePath with extension (".hdr", ".clr", ".pal"), named as the module names it.
+// The side file beside imagePath with extension (".hdr", ".clr", ".pal"), named as the module names it; empty
+// when the module could not name one.
 std::string sideFilePath(const std::string& imagePath, const std::string& extension);
 
 struct ReaderDeleter {

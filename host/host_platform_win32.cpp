@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_platform.h"
+#include "host_platform.h"
 
 namespace kaspot::platform {
 

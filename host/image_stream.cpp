@@ -1,13 +1,12 @@
 // kaspot's stream over one image file.
-#include "host/image_stream.h"
+#include "image_stream.h"
 
-#include "host/exit_codes.h"
+#include "exit_codes.h"
 
 namespace kaspot {
 
 namespace {
-constexpr std::int32_t fromStart = 0;
-constexpr std::int32_t fromCurrent = 1;
+// The module seeks only from the start and from the current position; kaspot's stream also knows the end.
 constexpr std::int32_t fromEnd = 2;
 }  // namespace
 
@@ -51,11 +50,11 @@ std::uint32_t ImageStream::read(void* buffer, std::uint32_t count) {
 // Answers 0 when the new position is valid, -1 (position unchanged) when it would fall before the start.
 std::int32_t ImageStream::seek(std::int32_t offset, std::int32_t origin) {
     std::int64_t base = 0;
-    if (origin == fromCurrent) {
+    if (origin == kaSeekFromCurrent) {
         base = static_cast<std::int64_t>(position_);
     } else if (origin == fromEnd) {
         base = static_cast<std::int64_t>(size_);
-    } else if (origin != fromStart) {
+    } else if (origin != kaSeekFromStart) {
         return -1;
     }
     std::int64_t target = base + offset;

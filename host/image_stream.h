@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_platform.h"
-#include "kaspotrd/front/interfaces.h"
+#include <kaspotrd80/interfaces.h>
+#include "host_platform.h"
 
 namespace kaspot {
 

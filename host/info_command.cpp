@@ -4,12 +4,12 @@
 #include <iostream>
 #include <set>
 
-#include "host/commands.h"
-#include "host/exit_codes.h"
-#include "host/geospot_image.h"
-#include "host/host_platform.h"
-#include "host/json_writer.h"
-#include "host/module_loader.h"
+#include "commands.h"
+#include "exit_codes.h"
+#include "geospot_image.h"
+#include "host_platform.h"
+#include "json_writer.h"
+#include "module_loader.h"
 
 namespace kaspot {
 
@@ -110,13 +110,13 @@ bool isGreyRamp(const Palette& palette) {
 
 std::size_t distinctColours(const Palette& palette) {
     std::set<std::uint32_t> colours;
-    for (const PaletteEntry& entry : palette) {
+    for (const KaColorEntry& entry : palette) {
         colours.insert(std::uint32_t{entry.red} << 16 | std::uint32_t{entry.green} << 8 | entry.blue);
     }
     return colours.size();
 }
 
-std::string hexColour(const PaletteEntry& entry) {
+std::string hexColour(const KaColorEntry& entry) {
     char text[8];
     std::snprintf(text, sizeof text, "#%02x%02x%02x", entry.red, entry.green, entry.blue);
     return text;
@@ -204,7 +204,7 @@ void writeColourMap(JsonWriter& json, const ImageTags& tags) {
         json.boolean("greyRamp", isGreyRamp(*tags.colorMap));
         json.integer("distinctColours", static_cast<std::uint32_t>(distinctColours(*tags.colorMap)));
         json.beginArray("colours");
-        for (const PaletteEntry& entry : *tags.colorMap) {
+        for (const KaColorEntry& entry : *tags.colorMap) {
             json.beginArray();
             json.integer(nullptr, entry.red);
             json.integer(nullptr, entry.green);

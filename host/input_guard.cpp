@@ -1,9 +1,9 @@
 // Keeping kaspot's output away from the files it reads.
-#include "host/input_guard.h"
+#include "input_guard.h"
 
-#include "host/exit_codes.h"
-#include "host/geospot_image.h"
-#include "host/host_platform.h"
+#include "exit_codes.h"
+#include "geospot_image.h"
+#include "host_platform.h"
 
 namespace kaspot {
 

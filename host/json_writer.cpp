@@ -1,5 +1,5 @@
 // A small writer of one JSON document.
-#include "host/json_writer.h"
+#include "json_writer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 #include <iostream>
 #include <new>
 
-#include "host/commands.h"
-#include "host/exit_codes.h"
+#include "commands.h"
+#include "exit_codes.h"
 
 #ifndef KASPOT_VERSION
 #define KASPOT_VERSION "unknown"

@@ -1,10 +1,10 @@
 // Finding the module, loading it with the system loader and checking that it is a KA image file reader.
-#include "host/module_loader.h"
+#include "module_loader.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/exit_codes.h"
+#include "exit_codes.h"
 
 #ifndef KASPOT_BIN_TO_LIB
 #define KASPOT_BIN_TO_LIB "../lib"
@@ -54,12 +54,12 @@ LoadedModule::LoadedModule(std::string path) : path_(std::move(path)) {
     if (handle_ == nullptr) {
         throw HostError(exitModule, "cannot load module " + path_ + ": " + error);
     }
-    identify_ = lookUp<KaModuleIdentifyFunction>(handle_, "moduleIdentify");
-    newAnalyzer_ = lookUp<KaNewFileAnalyzerFunction>(handle_, "newKaFileAnalyzer");
+    identify_ = lookUp<KaModuleIdentifyFunction>(handle_, kaModuleIdentifyExport);
+    newAnalyzer_ = lookUp<KaNewFileAnalyzerFunction>(handle_, kaNewFileAnalyzerExport);
     const char* kind = identify_ != nullptr ? identify_(kaModuleKindReader) : nullptr;
-    if (newAnalyzer_ == nullptr || kind == nullptr || std::strcmp(kind, readerModuleKind) != 0) {
+    if (newAnalyzer_ == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
         platform::unloadLibrary(handle_);
-        throw HostError(exitModule, "module " + path_ + " is not a " + readerModuleKind + " module");
+        throw HostError(exitModule, "module " + path_ + " is not a " + kaReaderModuleKindText + " module");
     }
 }
 

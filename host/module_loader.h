@@ -5,13 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "host/host_platform.h"
-#include "kaspotrd/front/interfaces.h"
+#include <kaspotrd80/interfaces.h>
+#include "host_platform.h"
 
 namespace kaspot {
-
-// What moduleIdentify(1) answers for a module kaspot can use.
-inline constexpr const char* readerModuleKind = "KA Image File Reader";
 
 struct AnalyzerDeleter {
     void operator()(KaFileAnalyzer* analyzer) const { delete analyzer; }

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/encoders.h"
-#include "host/exit_codes.h"
+#include "encoders.h"
+#include "exit_codes.h"
 
 namespace kaspot {
 
@@ -38,7 +38,7 @@ public:
 private:
     const std::uint8_t* expand(const std::uint8_t* indices) {
         for (std::size_t column = 0; column < shape_.width; ++column) {
-            const PaletteEntry& entry = shape_.palette[indices[column]];
+            const KaColorEntry& entry = shape_.palette[indices[column]];
             expanded_[3 * column] = entry.red;
             expanded_[3 * column + 1] = entry.green;
             expanded_[3 * column + 2] = entry.blue;

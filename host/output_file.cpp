@@ -1,8 +1,8 @@
 // An output written beside its final place under a temporary name, and put in place only once complete.
-#include "host/output_file.h"
+#include "output_file.h"
 
-#include "host/exit_codes.h"
-#include "host/host_platform.h"
+#include "exit_codes.h"
+#include "host_platform.h"
 
 namespace kaspot {
 

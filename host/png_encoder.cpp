@@ -6,8 +6,8 @@
 
 #include <csetjmp>
 
-#include "host/encoders.h"
-#include "host/exit_codes.h"
+#include "encoders.h"
+#include "exit_codes.h"
 
 namespace kaspot {
 

@@ -1,10 +1,10 @@
 // A progress bar on standard error.
-#include "host/progress_bar.h"
+#include "progress_bar.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host_platform.h"
+#include "host_platform.h"
 
 namespace kaspot {
 

@@ -5,9 +5,9 @@
 #include <cstdarg>
 #include <vector>
 
-#include "host/encoders.h"
-#include "host/exit_codes.h"
-#include "host/host_platform.h"
+#include "encoders.h"
+#include "exit_codes.h"
+#include "host_platform.h"
 
 namespace kaspot {
 

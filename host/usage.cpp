@@ -1,6 +1,6 @@
 // kaspot's usage texts and command-line helpers.
-#include "host/commands.h"
-#include "host/exit_codes.h"
+#include "commands.h"
+#include "exit_codes.h"
 
 namespace kaspot {
 

@@ -14,19 +14,16 @@ lint_dirs=${lint_dirs% }
 
 run_sanitized_tests() {
     bash scripts/install-deps.sh build test host
-    cmake -S . -B build-asan -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON -DKASPOTRD_SANITIZE=ON
-    cmake --build build-asan -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir build-asan --output-on-failure -j "$jobs"
+    cmake --preset asan
+    cmake --build --preset asan -j "$jobs"
+    ctest --preset asan -j "$jobs"
 }
 
 # Each fuzzer grows a working corpus in build-fuzz, seeded from the committed one; a crash leaves its input in
 # build-fuzz/crash-<target>-* and fails the run.
 run_fuzzers() {
     bash scripts/install-deps.sh build fuzz
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKASPOTRD_WARNINGS_AS_ERRORS=ON \
-        -DKASPOTRD_SANITIZE=ON -DKASPOTRD_FUZZ=ON -DKASPOTRD_BUILD_TESTS=OFF
+    cmake --preset fuzz
     # Only the fuzzers: clang puts the sanitizer runtimes into executables alone, so the loadable module (linked
     # with --no-undefined) does not link in this build.
     cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
@@ -47,7 +44,7 @@ run_fuzzers() {
 
 run_lint() {
     bash scripts/install-deps.sh build host lint
-    cmake -S . -B build-lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKASPOTRD_BUILD_TESTS=OFF >/dev/null
+    cmake --preset lint >/dev/null
     # The sources this build compiles (the Windows layer is the Windows build's), as the compiler sees them.
     sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-lint/compile_commands.json | sort -u |
         grep -E "^$PWD/($(tr ' ' '|' <<<"$lint_dirs"))/" >build-lint/sources.txt

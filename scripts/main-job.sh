@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build test host
 
-cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
+cmake --preset default -DKASPOTRD_BUILD_BENCHMARKS=OFF -DKASPOTRD_WARNINGS_AS_ERRORS=OFF
+cmake --build --preset default -j "$(nproc)"
 
 mkdir -p out
 for sample in relief scene; do

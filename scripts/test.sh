@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors under GCC and Clang, and runs every test.
+# The presets are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh build test host fuzz lint bench
 
 jobs=$(nproc)
-echo "== GCC build and tests"
-cmake -S . -B build -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+for preset in default clang; do
+    echo "== $preset build and tests"
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+done
 
-echo "== Clang build and tests"
-CXX=clang++ cmake -S . -B build-clang -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON
-cmake --build build-clang -j "$jobs"
-ctest --test-dir build-clang --output-on-failure -j "$jobs"
+echo "== The module alone, configured with a compiler and CMake only"
+cmake --preset module-only >/dev/null
+cmake --build --preset module-only -j "$jobs"
 
 echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

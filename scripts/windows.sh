@@ -12,9 +12,8 @@ bash scripts/install-deps.sh build test host windows
 build=build-windows
 jobs=$(nproc)
 deps_prefix=$(bash scripts/windows-deps.sh "$build")
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DKASPOTRD_WARNINGS_AS_ERRORS=ON \
-    -DKASPOTRD_WINDOWS_DEPS_PREFIX="$deps_prefix"
-cmake --build "$build" -j "$jobs"
+cmake --preset windows -DKASPOTRD_WINDOWS_DEPS_PREFIX="$deps_prefix"
+cmake --build --preset windows -j "$jobs"
 
 fail() {
     echo "windows: $*" >&2
@@ -91,7 +90,7 @@ echo "windows: $cases GoogleTest cases ran under Wine: $passed passed, $skipped 
 # and what it writes is byte for byte what the native kaspot writes (both link the same libpng, libtiff and
 # zlib releases; the .ppm compares the pixels whatever the encoders do).
 native=build
-[ -x "$native/kaspot" ] || cmake -S . -B "$native" -G Ninja -DKASPOTRD_WARNINGS_AS_ERRORS=ON >/dev/null
+[ -x "$native/kaspot" ] || cmake --preset default >/dev/null
 cmake --build "$native" -j "$jobs" --target kaspot kaspotrd80 >/dev/null
 smoke="$build/smoke"
 rm -rf "$smoke"

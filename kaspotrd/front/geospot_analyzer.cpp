@@ -1,11 +1,14 @@
 // The module's format analyzer.
-#include "kaspotrd/front/geospot_analyzer.h"
+#include "front/geospot_analyzer.h"
 
 #include <cstring>
 #include <new>
 
-#include "kaspotrd/header/file_identification.h"
-#include "kaspotrd/reader/geospot_reader.h"
+#include "header/header_layout.h"
+#include "platform/file_error.h"
+#include "platform/path_parts.h"
+#include "platform/text_file.h"
+#include "reader/geospot_reader.h"
 
 namespace kaspotrd {
 
@@ -18,12 +21,45 @@ constexpr const char* const extensionList[] = {"bil", nullptr};
 
 std::int32_t GeoSpotAnalyzer::identify(KaFileStream* stream, const char* name) {
     if (name != nullptr) {
-        return std::strcmp(name, formatNameText) == 0 ? recognised : notRecognised;
+        return std::strcmp(name, formatNameText) == 0 ? kaRecognised : kaNotRecognised;
     }
     if (stream == nullptr) {
-        return notRecognised;
+        return kaNotRecognised;
     }
-    return identifyByFile(*stream, headerPath, description);
+    lastCheck = identifyByFile(*stream);
+    return lastCheck == HeaderCheck::matches ? kaRecognised : kaNotRecognised;
+}
+
+HeaderCheck GeoSpotAnalyzer::identifyByFile(KaFileStream& stream) {
+    const char* imagePath = stream.pathName();
+    if (imagePath == nullptr) {
+        return HeaderCheck::notLoaded;
+    }
+    try {
+        // A path too long to compose names no header: the empty path never opens.
+        headerPath = platform::sidePath(imagePath, ".hdr").value_or(std::string());
+    } catch (const std::bad_alloc&) {
+        return HeaderCheck::noHeaderPath;
+    }
+    return checkHeaderFile(stream);
+}
+
+HeaderCheck GeoSpotAnalyzer::checkHeaderFile(KaFileStream& stream) {
+    try {
+        LoadedText header = loadTextFile(headerPath);
+        if (!header.isLoaded()) {
+            return HeaderCheck::notLoaded;
+        }
+        if (!readLayout(header.text(), header.length(), description)) {
+            return HeaderCheck::sizeMissing;
+        }
+        // The stream is asked for its length with the header still open.
+        return stream.length() == expectedImageLength(description) ? HeaderCheck::matches : HeaderCheck::lengthDiffers;
+    } catch (const platform::FileError&) {
+        return HeaderCheck::fileError;
+    } catch (const std::bad_alloc&) {
+        return HeaderCheck::outOfMemory;
+    }
 }
 
 KaFileReader* GeoSpotAnalyzer::createReader(KaFileStream* stream) {

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <new>
 
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/front/interfaces.h"
-#include "kaspotrd/platform/module_state.h"
+#include <kaspotrd80/interfaces.h>
+#include "front/geospot_analyzer.h"
+#include "platform/module_state.h"
 
 #if defined(_WIN32)
 #define KASPOTRD_EXPORT __declspec(dllexport)
@@ -18,7 +18,7 @@ extern "C" KASPOTRD_EXPORT const char* moduleIdentify(std::int32_t kind) {
         case kaModuleKindService:
             return "KA Image File Service";
         case kaModuleKindReader:
-            return "KA Image File Reader";
+            return kaReaderModuleKindText;
         default:
             return nullptr;
     }

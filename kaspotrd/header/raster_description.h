@@ -2,21 +2,16 @@
 #ifndef KASPOTRD_HEADER_RASTER_DESCRIPTION_H
 #define KASPOTRD_HEADER_RASTER_DESCRIPTION_H
 
+#include <kaspotrd80/interfaces.h>
+
 #include <array>
 #include <cstdint>
 
 namespace kaspotrd {
 
 // One colour map entry as the host reads it in place through tag 320.
-struct ColorEntry {
-    std::uint8_t red;
-    std::uint8_t green;
-    std::uint8_t blue;
-    std::uint8_t filler;  // always 255
-};
-static_assert(sizeof(ColorEntry) == 4, "the host reads colour entries as four packed bytes");
-
-inline constexpr std::uint32_t colorTableSize = 256;
+using ColorEntry = KaColorEntry;
+inline constexpr std::uint32_t colorTableSize = kaColorMapEntries;
 
 // Header fields are stored as the signed 32 bits the header gave; width and height are used as unsigned.
 struct RasterDescription {

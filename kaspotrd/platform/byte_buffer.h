@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "kaspotrd/platform/os_calls.h"
+#include "platform/os_calls.h"
 
 namespace kaspotrd::platform {
 

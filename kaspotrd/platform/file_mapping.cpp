@@ -1,5 +1,5 @@
 // A read-only mapping of a whole open file, and a read-only view of it.
-#include "kaspotrd/platform/file_mapping.h"
+#include "platform/file_mapping.h"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "kaspotrd/platform/os_calls.h"
-#include "kaspotrd/platform/read_only_file.h"
+#include "platform/os_calls.h"
+#include "platform/read_only_file.h"
 
 namespace kaspotrd::platform {
 

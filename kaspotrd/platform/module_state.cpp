@@ -1,5 +1,5 @@
 // The per-thread current module state.
-#include "kaspotrd/platform/module_state.h"
+#include "platform/module_state.h"
 
 #include <utility>
 

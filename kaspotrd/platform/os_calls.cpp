@@ -1,5 +1,5 @@
 // The module's seam: each call goes straight to the system's own.
-#include "kaspotrd/platform/os_calls.h"
+#include "platform/os_calls.h"
 
 namespace kaspotrd::platform::os {
 

@@ -1,5 +1,5 @@
 // The native calls behind the seam, for POSIX systems: open(2), fstat(2), mmap(2) and calloc.
-#include "kaspotrd/platform/os_calls.h"
+#include "platform/os_calls.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
 // The native calls behind the seam, for Windows: CreateFileA, GetFileSizeEx, CreateFileMappingA, MapViewOfFile.
 //
 // Paths are byte strings in the system code page, so the A forms of the calls take them as they are.
-#include "kaspotrd/platform/os_calls.h"
+#include "platform/os_calls.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

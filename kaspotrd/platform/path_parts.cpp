@@ -1,5 +1,5 @@
 // Splitting an image path and joining a side file's path.
-#include "kaspotrd/platform/path_parts.h"
+#include "platform/path_parts.h"
 
 namespace kaspotrd::platform {
 

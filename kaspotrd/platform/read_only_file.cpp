@@ -1,7 +1,7 @@
 // A regular file opened for reading only.
-#include "kaspotrd/platform/read_only_file.h"
+#include "platform/read_only_file.h"
 
-#include "kaspotrd/platform/file_error.h"
+#include "platform/file_error.h"
 
 namespace kaspotrd::platform {
 

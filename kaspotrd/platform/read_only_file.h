@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "kaspotrd/platform/os_calls.h"
+#include "platform/os_calls.h"
 
 namespace kaspotrd::platform {
 

@@ -3,26 +3,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "kaspotrd/reader/geospot_reader.h"
+#include "reader/geospot_reader.h"
 
 namespace kaspotrd {
 
 namespace {
-
-enum TiffTag : std::uint32_t {
-    imageWidth = 256,
-    imageLength = 257,
-    bitsPerSample = 258,
-    photometricInterpretation = 262,
-    samplesPerPixel = 277,
-    xResolution = 282,
-    yResolution = 283,
-    resolutionUnit = 296,
-    colorMap = 320,
-};
-
-constexpr std::uint32_t photometricRgb = 2;
-constexpr std::uint32_t photometricPalette = 3;
 
 KaWord integerWord(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -51,31 +36,31 @@ KaWord floatWord(double value) {
 std::int32_t GeoSpotReader::getTag(std::uint32_t tag, KaWord* out) {
     KaWord answer = 0;
     switch (tag) {
-        case imageWidth:
+        case kaTagImageWidth:
             answer = integerWord(description.width);
             break;
-        case imageLength:
+        case kaTagImageLength:
             answer = integerWord(description.height);
             break;
-        case bitsPerSample:
+        case kaTagBitsPerSample:
             answer = integerWord(description.bitsPerSample);
             break;
-        case photometricInterpretation:
-            answer = description.bandCount == 1 ? photometricPalette : photometricRgb;
+        case kaTagPhotometricInterpretation:
+            answer = description.bandCount == 1 ? kaPhotometricPalette : kaPhotometricRgb;
             break;
-        case samplesPerPixel:
+        case kaTagSamplesPerPixel:
             answer = integerWord(description.bandCount);
             break;
-        case xResolution:
+        case kaTagXResolution:
             answer = floatWord(description.xResolution);
             break;
-        case yResolution:
+        case kaTagYResolution:
             answer = floatWord(description.yResolution);
             break;
-        case resolutionUnit:
+        case kaTagResolutionUnit:
             answer = integerWord(description.resolutionUnit);
             break;
-        case colorMap:
+        case kaTagColorMap:
             answer = reinterpret_cast<KaWord>(description.colorTable.data());
             break;
         default:

@@ -1,13 +1,13 @@
 // Colour table files.
-#include "kaspotrd/reader/color_table.h"
+#include "reader/color_table.h"
 
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "kaspotrd/header/keyword_scan.h"
-#include "kaspotrd/platform/path_parts.h"
-#include "kaspotrd/platform/read_only_file.h"
+#include "header/number_scan.h"
+#include "platform/path_parts.h"
+#include "platform/read_only_file.h"
 
 namespace kaspotrd {
 

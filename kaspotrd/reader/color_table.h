@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "kaspotrd/front/interfaces.h"
-#include "kaspotrd/header/raster_description.h"
-#include "kaspotrd/header/text_file.h"
+#include <kaspotrd80/interfaces.h>
+#include "header/raster_description.h"
+#include "platform/text_file.h"
 
 namespace kaspotrd {
 

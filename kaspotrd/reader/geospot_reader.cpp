@@ -1,16 +1,16 @@
 // The reader object: construction, the relayed operations, open and the colour table.
-#include "kaspotrd/reader/geospot_reader.h"
+#include "reader/geospot_reader.h"
 
 #include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
 
-#include "kaspotrd/header/keyword_scan.h"
-#include "kaspotrd/header/text_file.h"
-#include "kaspotrd/platform/file_error.h"
-#include "kaspotrd/platform/string_compare.h"
-#include "kaspotrd/reader/color_table.h"
+#include "header/keyword_scan.h"
+#include "platform/file_error.h"
+#include "platform/string_compare.h"
+#include "platform/text_file.h"
+#include "reader/color_table.h"
 
 namespace kaspotrd {
 
@@ -40,7 +40,7 @@ MapUnit mapUnitFor(const std::string& word) {
 void resolveAxis(const char* keyword, const char* text, std::int32_t textLength, std::int32_t pixels,
                  const MapUnit& unit, double& resolution, std::int32_t& resolutionUnit) {
     double pixelSize = std::numeric_limits<double>::quiet_NaN();
-    if (findDouble(keyword, text, textLength, pixelSize) == 1 && !std::isnan(pixelSize)) {
+    if (findDouble(keyword, text, textLength, pixelSize) && !std::isnan(pixelSize)) {
         resolution = 1.0 / pixelSize;
         if (unit.resolutionUnit != 0) {
             resolution *= unit.factor;
@@ -63,36 +63,41 @@ void GeoSpotReader::passC() { stream->relayC(); }
 
 std::int32_t GeoSpotReader::open(KaWord mode) {
     opened = false;
+    refusal = openOnce(mode);
+    opened = refusal == OpenRefusal::none;
+    return opened ? 1 : 0;
+}
+
+OpenRefusal GeoSpotReader::openOnce(KaWord mode) {
     if (stream->open(mode) == 0) {
-        return 0;
+        return OpenRefusal::streamRefused;
     }
     try {
         LoadedText header = loadTextFile(headerPath);
         if (!header.isLoaded()) {
-            return 0;
+            return OpenRefusal::headerNotLoaded;
         }
         std::optional<RowLayout> plan = planRows(description);
         if (!plan) {
-            return 0;
+            return OpenRefusal::layoutRefused;
         }
         if (plan->bandCount == 3) {
             prepareBandBuffers(plan->bandBufferSize);
             description.bandOrderCode = 123;  // a header without BAND_RGB stores its bands in file order
             findLong("BAND_RGB", header.text(), header.length(), description.bandOrderCode);
             if (!setReadOrder()) {
-                return 0;
+                return OpenRefusal::unknownBandOrder;
             }
-        } else if (loadColorTable() == 0) {
-            return 0;
+        } else if (!loadColorTable()) {
+            return OpenRefusal::outOfMemory;
         }
         computeResolution(header.text(), header.length());
         layout = *plan;
-        opened = true;
-        return 1;
+        return OpenRefusal::none;
     } catch (const platform::FileError&) {
-        return 0;
+        return OpenRefusal::fileError;
     } catch (const std::bad_alloc&) {
-        return 0;
+        return OpenRefusal::outOfMemory;
     }
 }
 
@@ -127,7 +132,7 @@ void GeoSpotReader::computeResolution(const char* text, std::int32_t textLength)
                 description.resolutionUnit);
 }
 
-std::int32_t GeoSpotReader::loadColorTable() {
+bool GeoSpotReader::loadColorTable() {
     description.colorCount = colorTableSize;
     fillGreyRamp(description.colorTable);
     try {
@@ -136,9 +141,9 @@ std::int32_t GeoSpotReader::loadColorTable() {
         if (text.isLoaded() && parseColorTable(text.text(), parsed)) {
             description.colorTable = parsed;
         }
-        return 1;
+        return true;
     } catch (const std::bad_alloc&) {
-        return 0;
+        return false;
     }
 }
 

@@ -6,12 +6,23 @@
 #include <cstdint>
 #include <string>
 
-#include "kaspotrd/front/interfaces.h"
-#include "kaspotrd/header/raster_description.h"
-#include "kaspotrd/platform/byte_buffer.h"
-#include "kaspotrd/reader/row_layout.h"
+#include <kaspotrd80/interfaces.h>
+#include "header/raster_description.h"
+#include "platform/byte_buffer.h"
+#include "reader/row_layout.h"
 
 namespace kaspotrd {
+
+// Why the latest open answered 0; the interface does not carry it, tests and a debugger read it.
+enum class OpenRefusal {
+    none,              // the latest open succeeded, or none was made
+    streamRefused,     // the stream's open answered 0
+    headerNotLoaded,   // the header did not open, was empty, too long or could not be mapped
+    layoutRefused,     // the band count or a size of the layout cannot be delivered
+    unknownBandOrder,  // three bands whose BAND_RGB is none of 1, 3, 123 and 321
+    fileError,         // a side file failed while it was read
+    outOfMemory,       // memory ran out for the band buffers, the header or the colour table
+};
 
 class GeoSpotReader final : public KaFileReader {
 public:
@@ -29,10 +40,12 @@ public:
     std::int32_t getTag(std::uint32_t tag, KaWord* out) override;
 
     const RasterDescription& currentDescription() const { return description; }
+    OpenRefusal lastOpenRefusal() const { return refusal; }
 
 private:
-    // 1 when the colour table is settled (from a file or the grey ramp), 0 when memory ran out.
-    std::int32_t loadColorTable();
+    OpenRefusal openOnce(KaWord mode);
+    // False when memory ran out; else the colour table is settled, from a file or as the grey ramp.
+    bool loadColorTable();
     void prepareBandBuffers(std::uint32_t bufferSize);
     bool setReadOrder();
     void computeResolution(const char* text, std::int32_t textLength);
@@ -46,6 +59,7 @@ private:
     std::array<std::uint8_t*, 3> readOrder{};  // the buffer for the first, second and third band record
     RowLayout layout;                          // valid while opened
     bool opened = false;                       // the latest open answered 1
+    OpenRefusal refusal = OpenRefusal::none;
 };
 
 }  // namespace kaspotrd

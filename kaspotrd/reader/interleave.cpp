@@ -2,7 +2,7 @@
 //
 // The vector variants are compiled for their instruction set function by function, so the module as a whole
 // still runs on any processor of its target; the choice is made once, at run time.
-#include "kaspotrd/reader/interleave.h"
+#include "reader/interleave.h"
 
 #include <array>
 

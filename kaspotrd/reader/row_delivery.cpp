@@ -1,27 +1,22 @@
 // Row delivery: one-band rows as stored, three-band rows as red-green-blue triplets.
-#include "kaspotrd/reader/geospot_reader.h"
-#include "kaspotrd/reader/interleave.h"
+#include "reader/geospot_reader.h"
+#include "reader/interleave.h"
 
 namespace kaspotrd {
-
-namespace {
-constexpr std::int32_t fromStart = 0;
-constexpr std::int32_t fromCurrent = 1;
-}  // namespace
 
 std::int32_t GeoSpotReader::readRow(std::int32_t row, std::uint8_t* buffer) {
     if (!opened) {
         return 0;
     }
     if (row == 0) {
-        stream->seek(description.skipBytes, fromStart);
+        stream->seek(description.skipBytes, kaSeekFromStart);
     }
     return layout.bandCount == 1 ? readOneBandRow(buffer) : readThreeBandRow(buffer);
 }
 
 std::int32_t GeoSpotReader::readOneBandRow(std::uint8_t* buffer) {
     if (layout.recordSkip != 0) {
-        stream->seek(layout.recordSkip, fromCurrent);
+        stream->seek(layout.recordSkip, kaSeekFromCurrent);
     }
     return stream->read(buffer, layout.recordBytes) == layout.recordBytes ? 1 : 0;
 }
@@ -29,14 +24,14 @@ std::int32_t GeoSpotReader::readOneBandRow(std::uint8_t* buffer) {
 std::int32_t GeoSpotReader::readThreeBandRow(std::uint8_t* buffer) {
     for (std::uint8_t* band : readOrder) {
         if (layout.recordSkip != 0) {
-            stream->seek(layout.recordSkip, fromCurrent);
+            stream->seek(layout.recordSkip, kaSeekFromCurrent);
         }
         if (stream->read(band, layout.recordBytes) != layout.recordBytes) {
             return 0;
         }
     }
     if (layout.rowRemainder != 0) {
-        stream->seek(layout.rowRemainder, fromCurrent);
+        stream->seek(layout.rowRemainder, kaSeekFromCurrent);
     }
     bestInterleave()(bandBuffers[0].data(), bandBuffers[1].data(), bandBuffers[2].data(), buffer, layout.columns);
     return 1;

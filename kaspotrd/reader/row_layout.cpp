@@ -1,5 +1,5 @@
 // How the reader takes each row from the image file.
-#include "kaspotrd/reader/row_layout.h"
+#include "reader/row_layout.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "kaspotrd/header/raster_description.h"
+#include "header/raster_description.h"
 
 namespace kaspotrd {
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/reader/color_table.h"
-#include "kaspotrd/reader/geospot_reader.h"
-#include "tests/hardening/held_resources.h"
-#include "tests/hardening/quiet_stream.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "hardening/held_resources.h"
+#include "hardening/quiet_stream.h"
+#include "reader/color_table.h"
+#include "reader/geospot_reader.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd {
 namespace {

@@ -1,9 +1,9 @@
 // What a process holds: the seam's counts, live operator new blocks and open descriptors.
-#include "tests/hardening/held_resources.h"
+#include "hardening/held_resources.h"
 
 #include <dirent.h>
 
-#include "tests/hardening/allocation_faults.h"
+#include "hardening/allocation_faults.h"
 
 namespace kaspotrd::testing {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "tests/support/fault_injection.h"
+#include "support/fault_injection.h"
 
 namespace kaspotrd::testing {
 

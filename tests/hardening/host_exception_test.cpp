@@ -6,12 +6,12 @@
 #include <new>
 #include <string>
 
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "tests/hardening/allocation_faults.h"
-#include "tests/hardening/held_resources.h"
-#include "tests/hardening/quiet_stream.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "hardening/allocation_faults.h"
+#include "hardening/held_resources.h"
+#include "hardening/quiet_stream.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/host/kaspot_runner.h"
-#include "tests/support/temp_dir.h"
+#include "kaspot/kaspot_runner.h"
+#include "support/temp_dir.h"
 
 namespace kaspot::testing {
 namespace {

@@ -1,5 +1,5 @@
 // A host stream over bytes read once, allocating nothing afterwards.
-#include "tests/hardening/quiet_stream.h"
+#include "hardening/quiet_stream.h"
 
 #include <algorithm>
 #include <fstream>

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/reader/row_layout.h"
-#include "tests/hardening/quiet_stream.h"
-#include "tests/support/fault_injection.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "hardening/quiet_stream.h"
+#include "reader/row_layout.h"
+#include "support/fault_injection.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "kaspotrd/front/interfaces.h"
-#include "tests/hardening/held_resources.h"
-#include "tests/hardening/quiet_stream.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/temp_dir.h"
+#include <kaspotrd80/interfaces.h>
+#include "hardening/held_resources.h"
+#include "hardening/quiet_stream.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
 
 extern "C" KaFileAnalyzer* newKaFileAnalyzer();
 

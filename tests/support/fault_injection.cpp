@@ -1,9 +1,9 @@
 // The module's system seam for the tests: every call is counted and can be made to fail.
-#include "tests/support/fault_injection.h"
+#include "support/fault_injection.h"
 
 #include <array>
 
-#include "kaspotrd/platform/os_calls.h"
+#include "platform/os_calls.h"
 
 namespace kaspotrd::testing {
 

@@ -1,5 +1,5 @@
 // Small GeoSPOT images written into a test directory.
-#include "tests/support/geospot_fixture.h"
+#include "support/geospot_fixture.h"
 
 #include <cstdio>
 #include <sstream>

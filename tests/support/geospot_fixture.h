@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kaspotrd/header/raster_description.h"
-#include "tests/support/temp_dir.h"
+#include "header/raster_description.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd::testing {
 

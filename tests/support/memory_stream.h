@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "kaspotrd/front/interfaces.h"
+#include <kaspotrd80/interfaces.h>
 
 namespace kaspotrd::testing {
 

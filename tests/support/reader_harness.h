@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/reader/geospot_reader.h"
-#include "tests/support/geospot_fixture.h"
-#include "tests/support/recording_stream.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "reader/geospot_reader.h"
+#include "support/geospot_fixture.h"
+#include "support/recording_stream.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd::testing {
 

@@ -1,5 +1,5 @@
 // A recording host stream over a real file.
-#include "tests/support/recording_stream.h"
+#include "support/recording_stream.h"
 
 #include <algorithm>
 #include <cstring>

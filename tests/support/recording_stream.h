@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kaspotrd/front/interfaces.h"
+#include <kaspotrd80/interfaces.h>
 
 namespace kaspotrd::testing {
 

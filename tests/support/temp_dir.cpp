@@ -1,5 +1,5 @@
 // A fresh directory for one test's files.
-#include "tests/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "kaspotrd/front/interfaces.h"
-#include "tests/support/recording_stream.h"
-#include "tests/support/shared_library.h"
-#include "tests/support/temp_dir.h"
+#include <kaspotrd80/interfaces.h>
+#include "support/recording_stream.h"
+#include "support/shared_library.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd {
 namespace {

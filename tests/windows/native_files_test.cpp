@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "kaspotrd/platform/os_calls.h"
-#include "tests/support/temp_dir.h"
+#include "platform/os_calls.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd {
 namespace {

@@ -14,11 +14,11 @@
 #endif
 #include <windows.h>
 
-#include "kaspotrd/front/geospot_analyzer.h"
-#include "kaspotrd/platform/path_parts.h"
-#include "tests/support/fault_injection.h"
-#include "tests/support/recording_stream.h"
-#include "tests/support/temp_dir.h"
+#include "front/geospot_analyzer.h"
+#include "platform/path_parts.h"
+#include "support/fault_injection.h"
+#include "support/recording_stream.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd {
 namespace {

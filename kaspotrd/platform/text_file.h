@@ -1,0 +1,56 @@
+// Loading a small side file (".hdr", ".clr", ".pal") whole, as one zero-terminated text.
+#ifndef KASPOTRD_HEADER_TEXT_FILE_H
+#define KASPOTRD_HEADER_TEXT_FILE_H
+
+#include <cstdint>
+#include <string>
+
+#include "platform/byte_buffer.h"
+#include "platform/file_mapping.h"
+#include "platform/read_only_file.h"
+
+namespace kaspotrd {
+
+// The longest side file that is loaded, in bytes.
+inline constexpr std::uint64_t maxTextFileLength = 1u << 20;
+
+enum class LoadStatus {
+    loaded,     // the text is held
+    notOpened,  // the file does not exist, cannot be read, or is not a regular file
+    refused,    // the file is empty, longer than maxTextFileLength, or cannot be mapped
+};
+
+// A loaded side file: while held, the file stays open and mapped. Released in the order view, mapping, copy, file.
+class LoadedText {
+public:
+    LoadedText() = default;
+    explicit LoadedText(LoadStatus status) : status_(status) {}
+
+    LoadStatus status() const { return status_; }
+    bool isLoaded() const { return status_ == LoadStatus::loaded; }
+    // The file's bytes followed by one zero byte; null unless loaded.
+    const char* text() const { return reinterpret_cast<const char*>(copy_.data()); }
+    // The file's length without the added zero; 0 unless loaded.
+    std::int32_t length() const { return length_; }
+
+private:
+    friend LoadedText loadOpenedTextFile(platform::ReadOnlyFile file);
+
+    LoadStatus status_ = LoadStatus::notOpened;
+    platform::ReadOnlyFile file_;
+    platform::ByteBuffer copy_;
+    platform::FileMapping mapping_;
+    platform::MappedView view_;
+    std::int32_t length_ = 0;
+};
+
+// Loads the file at path. A file that does not open is a status, not an exception; FileError from the length
+// query and std::bad_alloc from the copy pass to the caller, after everything opened here is released.
+LoadedText loadTextFile(const std::string& path);
+
+// The same for a file that is already open (closed or not): steps after the open.
+LoadedText loadOpenedTextFile(platform::ReadOnlyFile file);
+
+}  // namespace kaspotrd
+
+#endif  // KASPOTRD_HEADER_TEXT_FILE_H

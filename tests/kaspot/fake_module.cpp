@@ -1,0 +1,13 @@
+// A loadable library with the module's two exports that is not an image reader: kaspot must refuse it.
+#include <kaspotrd80/interfaces.h>
+
+#if defined(_WIN32)
+#define FAKE_MODULE_EXPORT __declspec(dllexport)
+#else
+#define FAKE_MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+FAKE_MODULE_EXPORT const char* moduleIdentify(std::int32_t) { return "KA Image File Service"; }
+FAKE_MODULE_EXPORT KaFileAnalyzer* newKaFileAnalyzer() { return nullptr; }
+}

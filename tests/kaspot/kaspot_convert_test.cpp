@@ -1,0 +1,247 @@
+// kaspot convert, end to end: each fixture to each format, decoded again with libpng, libtiff or a Netpbm parser
+// and compared pixel for pixel, colour for colour, with what the test computed from the fixture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "kaspot/decoders.h"
+#include "kaspot/geospot_images.h"
+#include "kaspot/kaspot_runner.h"
+#include "support/temp_dir.h"
+
+namespace kaspot::testing {
+namespace {
+
+using kaspotrd::testing::TempDir;
+
+enum class Expect { palette, rgb, expandedPalette, indices };
+
+struct ConvertCase {
+    const char* name;
+    std::function<WrittenImage(const TempDir&)> write;
+    const char* output;
+    DecodedImage (*decode)(const std::string&);
+    Expect expect;
+    bool colourTable;  // one band: the test's colours, else the grey ramp
+};
+
+Rgb paletteColour(bool colourTable, int index) {
+    if (!colourTable) {
+        auto level = static_cast<std::uint8_t>(index);
+        return Rgb{level, level, level};
+    }
+    return tableColour(index);
+}
+
+OneBandLayout withoutColourTable() {
+    OneBandLayout layout;
+    layout.colourTable = false;
+    return layout;
+}
+
+OneBandLayout withSkips() {
+    OneBandLayout layout;
+    layout.skipBytes = 16;
+    layout.recordSkipBytes = 3;
+    return layout;
+}
+
+// TOTALROWBYTES beyond the pixels: the module hands over the padding too, and kaspot's buffer must take it.
+OneBandLayout withRowPadding() {
+    OneBandLayout layout;
+    layout.rowPadding = 9;
+    layout.recordSkipBytes = 2;
+    return layout;
+}
+
+OneBandLayout wide() {
+    OneBandLayout layout;
+    layout.width = 300;
+    layout.height = 40;
+    return layout;
+}
+
+auto oneBand(OneBandLayout layout = {}) {
+    return [layout](const TempDir& dir) { return writeOneBand(dir, "relief", layout); };
+}
+
+auto threeBand(int order) {
+    return [order](const TempDir& dir) { return writeThreeBand(dir, "scene", order); };
+}
+
+const ConvertCase convertCases[] = {
+    {"OneBandPng", oneBand(), "out.png", decodePng, Expect::palette, true},
+    {"OneBandGreyRampPng", oneBand(withoutColourTable()), "out.png", decodePng, Expect::palette, false},
+    {"OneBandSkipsPng", oneBand(withSkips()), "out.png", decodePng, Expect::palette, true},
+    {"OneBandPaddedRowsPng", oneBand(withRowPadding()), "out.png", decodePng, Expect::palette, true},
+    {"OneBandWidePng", oneBand(wide()), "out.PNG", decodePng, Expect::palette, true},
+    {"OneBandTif", oneBand(), "out.tif", decodeTiff, Expect::palette, true},
+    {"OneBandPaddedRowsTiff", oneBand(withRowPadding()), "out.tiff", decodeTiff, Expect::palette, true},
+    {"OneBandGreyRampTiff", oneBand(withoutColourTable()), "out.tiff", decodeTiff, Expect::palette, false},
+    {"OneBandPpm", oneBand(), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
+    {"OneBandPgm", oneBand(), "out.pgm", decodeNetpbm, Expect::indices, true},
+    {"ThreeBand321Png", threeBand(321), "out.png", decodePng, Expect::rgb, false},
+    {"ThreeBand123Png", threeBand(123), "out.png", decodePng, Expect::rgb, false},
+    {"ThreeBand321Tif", threeBand(321), "out.tif", decodeTiff, Expect::rgb, false},
+    {"ThreeBand123Tiff", threeBand(123), "out.tiff", decodeTiff, Expect::rgb, false},
+    {"ThreeBand321Ppm", threeBand(321), "out.ppm", decodeNetpbm, Expect::rgb, false},
+};
+
+std::map<std::string, Bytes> snapshot(const TempDir& dir) { return testing::snapshot(dir.path("")); }
+
+// Case names in failure messages, in place of the bytes of the case.
+void PrintTo(const ConvertCase& c, std::ostream* out) { *out << c.name; }
+void expectPalette(const DecodedImage& decoded, bool colourTable, std::uint16_t scale) {
+    ASSERT_TRUE(decoded.hasPalette);
+    ASSERT_EQ(decoded.palette.size(), 256u * 3);
+    for (int i = 0; i < 256; ++i) {
+        Rgb want = paletteColour(colourTable, i);
+        EXPECT_EQ(decoded.palette[3 * i], want.red * scale) << "red of entry " << i;
+        EXPECT_EQ(decoded.palette[3 * i + 1], want.green * scale) << "green of entry " << i;
+        EXPECT_EQ(decoded.palette[3 * i + 2], want.blue * scale) << "blue of entry " << i;
+    }
+}
+
+Bytes expectedPixels(const WrittenImage& image, Expect expect, bool colourTable) {
+    if (expect != Expect::expandedPalette) {
+        return image.samples;
+    }
+    Bytes rgb;
+    for (std::uint8_t index : image.samples) {
+        Rgb c = paletteColour(colourTable, index);
+        rgb.insert(rgb.end(), {c.red, c.green, c.blue});
+    }
+    return rgb;
+}
+
+class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertTest, WritesEveryPixelAndColour) {
+    const ConvertCase& c = GetParam();
+    TempDir dir;
+    WrittenImage image = c.write(dir);
+    std::map<std::string, Bytes> inputs = snapshot(dir);
+    std::string output = dir.path(c.output);
+
+    RunResult run = runKaspot({"convert", image.path, output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+
+    std::map<std::string, Bytes> after = snapshot(dir);
+    ASSERT_EQ(after.size(), inputs.size() + 1) << "only the output is new";
+    after.erase(c.output);
+    EXPECT_EQ(after, inputs) << "the inputs are unchanged";
+
+    DecodedImage decoded = c.decode(output);
+    ASSERT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.width, image.width);
+    EXPECT_EQ(decoded.height, image.height);
+    bool oneSample = c.expect == Expect::palette || c.expect == Expect::indices;
+    EXPECT_EQ(decoded.samples, oneSample ? 1u : 3u);
+    if (c.expect == Expect::palette) {
+        expectPalette(decoded, c.colourTable, c.decode == decodeTiff ? 257 : 1);
+    }
+    Bytes want = expectedPixels(image, c.expect, c.colourTable);
+    ASSERT_EQ(decoded.pixels.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(decoded.pixels[i], want[i]) << "byte " << i << " (row " << i / decoded.samples / image.width
+                                              << ", column " << i / decoded.samples % image.width << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest, ::testing::ValuesIn(convertCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Convert, WritesUncompressedTiffOnRequestWithTheSamePixels) {
+    TempDir dir;
+    WrittenImage image = writeThreeBand(dir, "scene", 321);
+    ASSERT_EQ(runKaspot({"convert", image.path, dir.path("deflate.tif")}).exitCode, 0);
+    RunResult run = runKaspot({"convert", "--uncompressed", image.path, dir.path("plain.tif")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    DecodedImage deflate = decodeTiff(dir.path("deflate.tif"));
+    DecodedImage plain = decodeTiff(dir.path("plain.tif"));
+    ASSERT_EQ(plain.error, "");
+    EXPECT_EQ(deflate.compression, 8) << "Deflate by default";
+    EXPECT_EQ(plain.compression, 1) << "no compression";
+    EXPECT_EQ(plain.pixels, image.samples);
+    EXPECT_EQ(plain.pixels, deflate.pixels);
+}
+
+struct ResolutionCase {
+    const char* name;
+    bool oneBand;
+    float x;
+    float y;
+    std::uint16_t unit;
+};
+
+void PrintTo(const ResolutionCase& c, std::ostream* out) { *out << c.name; }
+
+class TiffResolutionTest : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(TiffResolutionTest, CarriesTheReadersResolutionAndUnit) {
+    const ResolutionCase& c = GetParam();
+    TempDir dir;
+    WrittenImage image = c.oneBand ? writeOneBand(dir, "relief", {}) : writeThreeBand(dir, "scene", 321);
+    std::string output = dir.path("out.tif");
+    ASSERT_EQ(runKaspot({"convert", image.path, output}).exitCode, 0);
+    DecodedImage decoded = decodeTiff(output);
+    ASSERT_TRUE(decoded.hasResolution);
+    EXPECT_NEAR(decoded.xResolution, c.x, c.x * 1e-6);
+    EXPECT_NEAR(decoded.yResolution, c.y, c.y * 1e-6);
+    EXPECT_EQ(decoded.resolutionUnit, c.unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, TiffResolutionTest,
+    ::testing::Values(ResolutionCase{"MetersPerPixel", true, oneBandXResolution, oneBandYResolution, 3},
+                      ResolutionCase{"InchesPerPixel", false, threeBandXResolution, threeBandYResolution, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An infinite resolution (XDIM 0) has no TIFF form: the tags are left out and the pixels still written.
+TEST(TiffResolution, LeftOutWhenTheReaderAnswersInfinity) {
+    TempDir dir;
+    dir.write("flat.hdr", "NCOLS 2\nNROWS 2\nXDIM 0\nYDIM 1\nMAPUNITS METERS\n");
+    std::string image = dir.write("flat.bil", Bytes{1, 2, 3, 4});
+    std::string output = dir.path("flat.tif");
+    ASSERT_EQ(runKaspot({"convert", image, output}).exitCode, 0);
+    DecodedImage decoded = decodeTiff(output);
+    ASSERT_EQ(decoded.error, "");
+    EXPECT_FALSE(decoded.hasResolution);
+    EXPECT_EQ(decoded.pixels, (Bytes{1, 2, 3, 4}));
+}
+
+TEST(Convert, ReplacesAnExistingOutputWhole) {
+    TempDir dir;
+    WrittenImage image = writeOneBand(dir, "relief", {});
+    std::string output = dir.write("out.pgm", std::string(100000, 'x'));
+    ASSERT_EQ(runKaspot({"convert", image.path, output}).exitCode, 0);
+    EXPECT_EQ(decodeNetpbm(output).pixels, image.samples);
+}
+
+#if defined(_WIN32)
+// Windows paths as a user types them: backslashes only, a folder and a name with dots, an extension in capitals;
+// the side files are found beside the image all the same.
+TEST(WindowsPaths, BackslashesAndDotsFindTheSideFiles) {
+    TempDir dir;
+    WrittenImage image = writeOneBand(dir, "maps.old/scene.east", {});
+    auto withBackslashes = [](std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    };
+    std::string output = withBackslashes(dir.path("maps.old/SCENE.PNG"));
+    RunResult run = runKaspot({"convert", withBackslashes(image.path), output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    DecodedImage decoded = decodePng(output);
+    ASSERT_EQ(decoded.error, "");
+    expectPalette(decoded, true, 1);
+    EXPECT_EQ(decoded.pixels, image.samples);
+}
+#endif
+
+}  // namespace
+}  // namespace kaspot::testing

@@ -1,0 +1,268 @@
+// kaspot's failures, end to end: each gives its exit code and one line on standard error, leaves no output
+// (not even a temporary file) and changes no input; the module is found in the documented order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "kaspot/geospot_images.h"
+#include "kaspot/json_value.h"
+#include "kaspot/kaspot_runner.h"
+#include "support/temp_dir.h"
+
+namespace kaspot::testing {
+namespace {
+
+using kaspotrd::testing::TempDir;
+
+struct ErrorCase {
+    const char* name;
+    // Writes what the case needs into the directory and answers kaspot's arguments.
+    std::function<std::vector<std::string>(const TempDir&)> prepare;
+    int exitCode;
+    const char* message;                 // a part of the line on standard error
+    const char* notOnWindows = nullptr;  // why the case cannot be made there
+};
+
+std::string relief(const TempDir& dir) { return writeOneBand(dir, "relief", {}).path; }
+
+#if defined(_WIN32)
+std::string withBackslashes(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+#endif
+
+// NROWS × TOTALROWBYTES wraps around 2^32 to one row's bytes: recognised, yet only row 0 is in the file.
+std::string wrappedLength(const TempDir& dir) {
+    dir.write("wrap.hdr", "NCOLS 16\nNROWS 268435457\n");
+    return dir.write("wrap.bil", Bytes(16, 7));
+}
+
+const ErrorCase errorCases[] = {
+    {"NoCommand", [](const TempDir&) { return std::vector<std::string>{}; }, 2, "no command given"},
+    {"UnknownCommand", [](const TempDir&) { return std::vector<std::string>{"show"}; }, 2, "unknown command show"},
+    {"InfoWithoutImage", [](const TempDir&) { return std::vector<std::string>{"info"}; }, 2, "no image given"},
+    {"InfoUnknownOption",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", "--colour", relief(dir)};
+     },
+     2, "unknown option --colour"},
+    {"InfoTwoImages",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", relief(dir), relief(dir)};
+     },
+     2, "one image only"},
+    {"ConvertWithoutOutput",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir)};
+     },
+     2, "an image and an output are needed"},
+    {"ConvertModuleWithoutValue",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), "x.png", "--module"};
+     },
+     2, "option --module needs a value"},
+    {"UnknownOutputFormat",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")};
+     },
+     2, "cannot tell the format of"},
+    {"ModuleMissing",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", "--module", dir.path("none.so"), relief(dir)};
+     },
+     3, "cannot load module"},
+    {"ModuleOfAnotherKind",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", "--module=" FAKE_MODULE_PATH, relief(dir)};
+     },
+     3, "is not a KA Image File Reader module"},
+    {"ImageMissing",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"info", dir.path("gone.bil")};
+     },
+     4, "cannot open image"},
+    {"ImageIsADirectory",
+     [](const TempDir& dir) {
+         dir.write("folder.bil/inside", "x");
+         return std::vector<std::string>{"convert", dir.path("folder.bil"), dir.path("out.png")};
+     },
+     4, "is not a regular file"},
+    {"HeaderMissing",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", dir.write("bare.bil", Bytes(35, 1)), dir.path("out.png")};
+     },
+     5, "header "},
+    {"HeaderForAnotherLength",
+     [](const TempDir& dir) {
+         dir.write("short.hdr", "NCOLS 7\nNROWS 5\n");
+         return std::vector<std::string>{"convert", dir.write("short.bil", Bytes(34, 1)), dir.path("out.tif")};
+     },
+     5, "does not describe a file of 34 bytes"},
+    {"BandOrderRefused",
+     [](const TempDir& dir) {
+         dir.write("odd.hdr", "NCOLS 2\nNROWS 1\nNBANDS 3\nBAND_RGB 2\n");
+         return std::vector<std::string>{"convert", dir.write("odd.bil", Bytes(6, 1)), dir.path("out.png")};
+     },
+     6, "refused to open"},
+    {"SixteenBitSamples",
+     [](const TempDir& dir) {
+         dir.write("deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\n");
+         return std::vector<std::string>{"convert", dir.write("deep.bil", Bytes(16, 1)), dir.path("out.png")};
+     },
+     7, "kaspot converts 8-bit samples only"},
+    {"ThreeBandsToPgm",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", writeThreeBand(dir, "scene", 321).path, dir.path("out.pgm")};
+     },
+     7, "PGM holds one band"},
+    {"RowNotDeliveredPng",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", wrappedLength(dir), dir.path("w.png")};
+     },
+     8, "did not deliver row 1 of 268435457"},
+    {"RowNotDeliveredTiff",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", wrappedLength(dir), dir.path("w.tif")};
+     },
+     8, "did not deliver row 1 of 268435457"},
+    {"OutputDirectoryMissing",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), dir.path("no/out.png")};
+     },
+     9, "cannot write"},
+    {"OutputIsADirectory",
+     [](const TempDir& dir) {
+         dir.write("taken.png/inside", "x");
+         return std::vector<std::string>{"convert", relief(dir), dir.path("taken.png")};
+     },
+     9, "it is a directory"},
+    {"OutputIsTheImage",
+     [](const TempDir& dir) {
+         std::string image = writeOneBand(dir, "odd", {}).path;
+         std::filesystem::rename(image, dir.path("odd.png"));
+         return std::vector<std::string>{"convert", dir.path("odd.png"), dir.path("odd.png")};
+     },
+     10, "refusing to write"},
+    {"OutputIsTheImageItsExtensionAside",
+     [](const TempDir& dir) {
+         std::string image = relief(dir);
+         return std::vector<std::string>{"convert", image, image};
+     },
+     10, "refusing to write"},
+    {"OutputIsTheImageByAnotherPath",
+     [](const TempDir& dir) {
+         std::string image = writeOneBand(dir, "odd", {}).path;
+         std::filesystem::rename(image, dir.path("odd.ppm"));
+         dir.write("sub/placeholder", "x");
+         return std::vector<std::string>{"convert", dir.path("odd.ppm"), dir.path("sub/..//odd.ppm")};
+     },
+     10, "refusing to write"},
+    {"OutputLinksToTheHeader",
+     [](const TempDir& dir) {
+         std::string image = relief(dir);
+         std::filesystem::create_symlink(dir.path("relief.hdr"), dir.path("link.tif"));
+         return std::vector<std::string>{"convert", image, dir.path("link.tif")};
+     },
+     10, "relief.hdr", "making a symbolic link takes a privilege on Windows that a test cannot count on"},
+    {"OutputIsAHardLinkOfTheColourTable",
+     [](const TempDir& dir) {
+         std::string image = relief(dir);
+         std::filesystem::create_hard_link(dir.path("relief.clr"), dir.path("table.png"));
+         return std::vector<std::string>{"convert", image, dir.path("table.png")};
+     },
+     10, "relief.clr"},
+#if defined(_WIN32)
+    // Windows names: case does not matter, backslashes separate, a dot in a folder's name is no extension.
+    {"OutputIsTheImageInCapitals",
+     [](const TempDir& dir) {
+         std::filesystem::rename(writeOneBand(dir, "odd", {}).path, dir.path("odd.png"));
+         return std::vector<std::string>{"convert", dir.path("odd.png"), dir.path("ODD.PNG")};
+     },
+     10, "refusing to write"},
+    {"OutputIsTheHeaderByBackslashes",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), withBackslashes(dir.path("relief.hdr"))};
+     },
+     10, "relief.hdr"},
+    {"OutputWithoutExtensionInADottedFolder",
+     [](const TempDir& dir) {
+         dir.write("maps.old/placeholder", "x");
+         return std::vector<std::string>{"convert", relief(dir), withBackslashes(dir.path("maps.old/scene"))};
+     },
+     2, "cannot tell the format"},
+#endif
+};
+
+std::map<std::string, Bytes> snapshot(const TempDir& dir) { return testing::snapshot(dir.path("")); }
+
+// Case names in failure messages, in place of the bytes of the case.
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorTest, OneLineAnExitCodeAndNothingWritten) {
+    const ErrorCase& c = GetParam();
+#if defined(_WIN32)
+    if (c.notOnWindows != nullptr) {
+        GTEST_SKIP() << c.notOnWindows;
+    }
+#endif
+    TempDir dir;
+    std::vector<std::string> arguments = c.prepare(dir);
+    std::map<std::string, Bytes> before = snapshot(dir);
+
+    RunResult run = runKaspot(arguments);
+    expectOneLineFailure(run, c.exitCode, c.message);
+    EXPECT_EQ(snapshot(dir), before) << "no file appeared, vanished or changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ErrorTest, ::testing::ValuesIn(errorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Errors, NotRecognisedNamesTheHeaderItLookedFor) {
+    TempDir dir;
+    std::string image = dir.write("scene.east.bil", Bytes(12, 0));
+    RunResult run = runKaspot({"info", image});
+    EXPECT_EQ(run.exitCode, 5);
+    EXPECT_NE(run.err.find(dir.path("scene.east.hdr") + " does not exist"), std::string::npos) << run.err;
+}
+
+TEST(Errors, AFailedConversionKeepsTheOutputThatWasThere) {
+    TempDir dir;
+    std::string output = dir.write("w.png", "the earlier picture");
+    RunResult run = runKaspot({"convert", wrappedLength(dir), output});
+    EXPECT_EQ(run.exitCode, 8);
+    EXPECT_EQ(readBytes(output),
+              (Bytes{'t', 'h', 'e', ' ', 'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+}
+
+std::string modulePathUsed(const std::vector<std::string>& options, const std::map<std::string, std::string>& env) {
+    TempDir dir;
+    std::vector<std::string> arguments{"info", "--json"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(relief(dir));
+    RunResult run = runKaspot(arguments, env);
+    if (run.exitCode != 0) {
+        return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+    }
+    return parseJson(run.out).value_or(JsonValue{})["module"]["path"].string;
+}
+
+TEST(ModuleSearch, BesideTheExecutableWhenNothingIsNamed) {
+    EXPECT_EQ(modulePathUsed({}, {{"KASPOT_MODULE", ""}}), besideKaspot(KASPOTRD_MODULE_FILE_NAME));
+}
+
+TEST(ModuleSearch, TheEnvironmentBeforeTheExecutablesDirectory) {
+    EXPECT_NE(modulePathUsed({}, {{"KASPOT_MODULE", FAKE_MODULE_PATH}}).find("exit 3"), std::string::npos);
+}
+
+TEST(ModuleSearch, TheOptionBeforeTheEnvironment) {
+    EXPECT_EQ(modulePathUsed({"--module", KASPOTRD_MODULE_PATH}, {{"KASPOT_MODULE", FAKE_MODULE_PATH}}),
+              KASPOTRD_MODULE_PATH);
+}
+
+}  // namespace
+}  // namespace kaspot::testing
