@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "compression_options.h"
 #include "encoders.h"
 #include "exit_codes.h"
 #include "geospot_image.h"
@@ -21,14 +22,13 @@ namespace {
 struct ConvertOptions {
     std::string image;
     std::string output;
-    std::string modulePath;
-    bool progress = true;
-    bool compressTiff = true;
+    ConvertSettings settings;
     bool help = false;
 };
 
 ConvertOptions parseConvertOptions(const Arguments& arguments) {
     ConvertOptions options;
+    options.settings.compression = defaultCompression();
     std::vector<std::string> operands;
     bool optionsEnded = false;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
@@ -39,10 +39,9 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
             } else if (takeOption(arguments, at, "--help", nullptr, "convert")) {
                 options.help = true;
             } else if (takeOption(arguments, at, "--no-progress", nullptr, "convert")) {
-                options.progress = false;
-            } else if (takeOption(arguments, at, "--uncompressed", nullptr, "convert")) {
-                options.compressTiff = false;
-            } else if (!takeOption(arguments, at, "--module", &options.modulePath, "convert")) {
+                options.settings.progress = false;
+            } else if (!takeCompressionOption(arguments, at, options.settings.compression, "convert") &&
+                       !takeOption(arguments, at, "--module", &options.settings.modulePath, "convert")) {
                 usageError("convert", "unknown option " + argument);
             }
         } else {
@@ -107,12 +106,12 @@ RasterShape shapeFor(const std::string& image, const ImageTags& tags, OutputForm
 }
 
 std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, OutputFile& output, const RasterShape& shape,
-                                        bool compressTiff) {
+                                        const Compression& compression) {
     switch (format) {
         case OutputFormat::png:
-            return makePngEncoder(output.file(), output.target(), shape);
+            return makePngEncoder(output.file(), output.target(), shape, compression);
         case OutputFormat::tiff:
-            return makeTiffEncoder(output.file(), output.target(), shape, compressTiff);
+            return makeTiffEncoder(output.file(), output.target(), shape, compression);
         case OutputFormat::ppm:
             return makePpmEncoder(output.file(), output.target(), shape);
         case OutputFormat::pgm:
@@ -159,10 +158,10 @@ private:
 };
 
 void convert(GeoSpotImage& image, const RasterShape& shape, OutputFormat format, OutputFile& output,
-             const ConvertOptions& options) {
-    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, output, shape, options.compressTiff);
+             const ConvertSettings& settings) {
+    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, output, shape, settings.compression);
     RowSource source(image, shape);
-    ProgressBar progress(shape.height, std::uint64_t{shape.width} * shape.bands, options.progress);
+    ProgressBar progress(shape.height, std::uint64_t{shape.width} * shape.bands, settings.progress);
     for (std::uint32_t row = 0; row < shape.height; ++row) {
         encoder->writeRow(source.row(row));
         progress.update(row + 1);
@@ -196,27 +195,31 @@ std::optional<OutputFormat> formatForPath(const std::string& path) {
     return std::nullopt;
 }
 
+void convertImage(const std::string& imagePath, const std::string& outputPath, const ConvertSettings& settings) {
+    refuseOutputOverInput(imagePath, outputPath);
+    std::optional<OutputFormat> format = formatForPath(outputPath);
+    if (!format) {
+        usageError("convert", "cannot tell the format of " + outputPath + ": use .png, .tif, .tiff, .ppm or .pgm");
+    }
+    LoadedModule module(findModule(settings.modulePath));
+    GeoSpotImage image(module, imagePath);
+    if (!image.recognise()) {
+        throw HostError(exitNotRecognised, image.notRecognisedReason());
+    }
+    image.openReader();
+    RasterShape shape = shapeFor(imagePath, image.tags(), *format, image.stream().size());
+    OutputFile output(outputPath);
+    convert(image, shape, *format, output, settings);
+    output.commit();
+}
+
 int runConvert(const Arguments& arguments) {
     ConvertOptions options = parseConvertOptions(arguments);
     if (options.help) {
         std::cout << convertUsage;
         return exitSuccess;
     }
-    refuseOutputOverInput(options.image, options.output);
-    std::optional<OutputFormat> format = formatForPath(options.output);
-    if (!format) {
-        usageError("convert", "cannot tell the format of " + options.output + ": use .png, .tif, .tiff, .ppm or .pgm");
-    }
-    LoadedModule module(findModule(options.modulePath));
-    GeoSpotImage image(module, options.image);
-    if (!image.recognise()) {
-        throw HostError(exitNotRecognised, image.notRecognisedReason());
-    }
-    image.openReader();
-    RasterShape shape = shapeFor(options.image, image.tags(), *format, image.stream().size());
-    OutputFile output(options.output);
-    convert(image, shape, *format, output, options);
-    output.commit();
+    convertImage(options.image, options.output, options.settings);
     return exitSuccess;
 }
 

@@ -28,6 +28,14 @@ struct RasterShape {
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
 };
 
+// How PNG and Deflate TIFF are compressed. The rows are cut into pieces by the image's shape alone, so the
+// output is the same bytes whatever the number of threads.
+struct Compression {
+    unsigned threads = 1;  // threads compressing pieces at once; 1 compresses on the calling thread
+    int level = 6;         // 1 (fastest) to 9 (smallest)
+    bool tiffDeflate = true;
+};
+
 class RowEncoder {
 public:
     virtual ~RowEncoder() = default;
@@ -38,10 +46,11 @@ public:
 };
 
 // An encoder writing to file, which stays open and owned by the caller; name is used in messages.
-std::unique_ptr<RowEncoder> makePngEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
-// TIFF strips are Deflate-compressed unless compress is false.
+std::unique_ptr<RowEncoder> makePngEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
+                                           const Compression& compression);
+// TIFF strips are Deflate-compressed unless compression.tiffDeflate is false.
 std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
-                                            bool compress);
+                                            const Compression& compression);
 // Three bands as they are, one band with the palette applied.
 std::unique_ptr<RowEncoder> makePpmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
 // One band only: the stored sample values, the palette not applied.

@@ -53,6 +53,8 @@ int duplicateForTiff(std::FILE* file);
 void closeTiffDuplicate(int duplicate);
 
 bool standardErrorIsTerminal();
+// The processors this process may run on (at least 1).
+unsigned availableProcessors();
 
 // The loaded library, or null with the system's reason in error.
 void* loadLibrary(const std::string& path, std::string& error);

@@ -1,14 +1,17 @@
 // kaspot's calls to a POSIX system.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host_platform.h"
@@ -168,6 +171,15 @@ void removeOnInterrupt(const std::string& path) {
 }
 
 void stopRemovingOnInterrupt() { interruptedTemporary[0] = '\0'; }
+
+unsigned availableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 int duplicateForTiff(std::FILE* file) { return ::dup(::fileno(file)); }
 

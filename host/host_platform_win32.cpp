@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host_platform.h"
@@ -252,6 +254,8 @@ void stopRemovingOnInterrupt() {
 }
 
 // libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
+unsigned availableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 int duplicateForTiff(std::FILE* file) {
     HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     HANDLE duplicate = nullptr;

@@ -1,17 +1,29 @@
 // TIFF output through libtiff: a palette image for one band, RGB for three, with the reader's resolution.
+// Deflate strips are compressed at once on several threads with libdeflate and handed to libtiff in order as
+// raw strips; a strip's rows are fixed by the row's size alone, so the output is the same whatever the thread
+// count. RGB strips are stored with the horizontal predictor (each sample as its difference from the one to its
+// left), which makes smooth images much smaller; palette indices are not amounts, and are stored as they are.
+// Uncompressed strips go through libtiff's scanline writing.
+#include <libdeflate.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "encoders.h"
 #include "exit_codes.h"
 #include "host_platform.h"
+#include "ordered_workers.h"
 
 namespace kaspot {
 
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 // libtiff's message for the latest error, kept for kaspot's own message instead of being printed.
 char tiffMessage[512];
@@ -24,15 +36,20 @@ void noteTiffError(const char* module, const char* format, va_list arguments) {
 // Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.
 constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
 
+// A Deflate strip holds rows of about this many bytes: large enough to compress well and to keep a thread
+// busy, small enough that a few strips per thread stay a few MiB.
+constexpr std::size_t deflateStripBytes = 256 * 1024;
+
 // TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
 constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
 
 bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
 
-class TiffEncoder : public RowEncoder {
+// The open file and its fields, common to both ways of writing strips.
+class TiffFile {
 public:
-    TiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, bool compress)
-        : name_(std::move(name)), shape_(shape), compress_(compress) {
+    TiffFile(std::FILE* file, std::string name, const RasterShape& shape, bool deflate)
+        : name_(std::move(name)), shape_(shape) {
         TIFFSetErrorHandler(noteTiffError);
         TIFFSetWarningHandler(nullptr);
         tiffMessage[0] = '\0';
@@ -46,25 +63,28 @@ public:
             }
             fail();
         }
-        if (!writeFields()) {
+        std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
+        std::uint32_t rowsPerStrip =
+            deflate
+                ? static_cast<std::uint32_t>(std::max<std::size_t>(1, (deflateStripBytes + rowBytes - 1) / rowBytes))
+                : TIFFDefaultStripSize(tiff_, 0);
+        if (!writeFields(deflate, std::min(rowsPerStrip, shape.height))) {
             fail();
         }
     }
 
-    ~TiffEncoder() override {
+    ~TiffFile() {
         if (tiff_ != nullptr) {
             TIFFClose(tiff_);
         }
     }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
 
-    void writeRow(const std::uint8_t* row) override {
-        // libtiff takes a non-const buffer; it changes it only for a predictor, and none is set.
-        if (TIFFWriteScanline(tiff_, const_cast<std::uint8_t*>(row), nextRow_++, 0) < 0) {
-            fail();
-        }
-    }
+    TIFF* tiff() { return tiff_; }
+    std::uint32_t rowsPerStrip() const { return rowsPerStrip_; }
 
-    void finish() override {
+    void close() {
         bool written = TIFFFlush(tiff_) == 1;
         TIFFClose(tiff_);
         tiff_ = nullptr;
@@ -73,8 +93,14 @@ public:
         }
     }
 
+    [[noreturn]] void fail() const {
+        const char* reason = tiffMessage[0] != '\0' ? tiffMessage : "libtiff failed";
+        throw HostError(exitOutputFailed, "cannot write " + name_ + ": " + reason);
+    }
+
 private:
-    bool writeFields() {
+    bool writeFields(bool deflate, std::uint32_t rowsPerStrip) {
+        rowsPerStrip_ = rowsPerStrip;
         bool palette = shape_.bands == 1;
         bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, shape_.width) &&
                   TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, shape_.height) &&
@@ -82,8 +108,11 @@ private:
                   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, shape_.bands) &&
                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                   TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
-                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, compress_ ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
-                  TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff_, 0));
+                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
+                  TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+        if (ok && deflate && !palette) {
+            ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        }
         if (ok && palette) {
             ok = writeColourMap();
         }
@@ -105,23 +134,136 @@ private:
         return TIFFSetField(tiff_, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) == 1;
     }
 
-    [[noreturn]] void fail() const {
-        const char* reason = tiffMessage[0] != '\0' ? tiffMessage : "libtiff failed";
-        throw HostError(exitOutputFailed, "cannot write " + name_ + ": " + reason);
-    }
-
     std::string name_;
     RasterShape shape_;
-    bool compress_;
     TIFF* tiff_ = nullptr;
+    std::uint32_t rowsPerStrip_ = 1;
+};
+
+class UncompressedTiffEncoder : public RowEncoder {
+public:
+    UncompressedTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape)
+        : file_(file, std::move(name), shape, false) {}
+
+    void writeRow(const std::uint8_t* row) override {
+        // libtiff takes a non-const buffer; it changes it only for a predictor, and none is set.
+        if (TIFFWriteScanline(file_.tiff(), const_cast<std::uint8_t*>(row), nextRow_++, 0) < 0) {
+            file_.fail();
+        }
+    }
+
+    void finish() override { file_.close(); }
+
+private:
+    TiffFile file_;
     std::uint32_t nextRow_ = 0;
+};
+
+struct Strip {
+    Bytes rows;
+    Bytes compressed;
+};
+
+// TIFF's horizontal predictor in place: each sample less the same band's sample to its left, the first pixel of
+// a row kept.
+void differenceRows(Bytes& rows, std::size_t rowBytes, std::size_t pixelBytes) {
+    for (std::size_t start = 0; start < rows.size(); start += rowBytes) {
+        std::uint8_t* row = rows.data() + start;
+        for (std::size_t at = rowBytes - 1; at >= pixelBytes; --at) {
+            row[at] = static_cast<std::uint8_t>(row[at] - row[at - pixelBytes]);
+        }
+    }
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+class DeflateTiffEncoder : public RowEncoder {
+public:
+    DeflateTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, const Compression& compression)
+        : file_(file, std::move(name), shape, true),
+          rowBytes_(std::size_t{shape.width} * shape.bands),
+          pixelBytes_(shape.bands),
+          height_(shape.height),
+          level_(compression.level),
+          strips_(OrderedWorkers::slotsFor(compression.threads)),
+          compressors_(std::max(1u, compression.threads)),
+          workers_(
+              compression.threads, [this](std::size_t slot, std::size_t worker) { compress(slot, worker); },
+              [this](std::size_t slot) { emit(slot); }) {}
+
+    void writeRow(const std::uint8_t* row) override {
+        if (!filling_) {
+            slot_ = workers_.freeSlot();
+            strips_[slot_].rows.clear();
+            filling_ = true;
+        }
+        Bytes& rows = strips_[slot_].rows;
+        rows.insert(rows.end(), row, row + rowBytes_);
+        ++nextRow_;
+        if (rows.size() == file_.rowsPerStrip() * rowBytes_ || nextRow_ == height_) {
+            filling_ = false;
+            workers_.submit(slot_);
+        }
+    }
+
+    void finish() override {
+        workers_.drain();
+        file_.close();
+    }
+
+private:
+    // On a worker: the strip as one zlib stream, as TIFF's Deflate compression holds it.
+    void compress(std::size_t slot, std::size_t worker) {
+        Compressor& compressor = compressors_[worker];
+        if (!compressor) {
+            compressor.reset(libdeflate_alloc_compressor(level_));
+            if (!compressor) {
+                throw std::bad_alloc();
+            }
+        }
+        Strip& strip = strips_[slot];
+        if (pixelBytes_ > 1) {
+            differenceRows(strip.rows, rowBytes_, pixelBytes_);
+        }
+        strip.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), strip.rows.size()));
+        std::size_t bytes = libdeflate_zlib_compress(compressor.get(), strip.rows.data(), strip.rows.size(),
+                                                     strip.compressed.data(), strip.compressed.size());
+        strip.compressed.resize(bytes);
+    }
+
+    void emit(std::size_t slot) {
+        Bytes& compressed = strips_[slot].compressed;
+        if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, compressed.data(), static_cast<tmsize_t>(compressed.size())) <
+            0) {
+            file_.fail();
+        }
+    }
+
+    TiffFile file_;
+    std::size_t rowBytes_;
+    std::size_t pixelBytes_;
+    std::uint32_t height_;
+    int level_;
+    std::vector<Strip> strips_;            // one a slot
+    std::vector<Compressor> compressors_;  // one a worker
+    std::size_t slot_ = 0;
+    bool filling_ = false;
+    std::uint32_t nextRow_ = 0;
+    std::uint32_t nextStrip_ = 0;
+    OrderedWorkers workers_;  // last, so that its threads stop before the strips they work on go
 };
 
 }  // namespace
 
 std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
-                                            bool compress) {
-    return std::make_unique<TiffEncoder>(file, name, shape, compress);
+                                            const Compression& compression) {
+    if (!compression.tiffDeflate) {
+        return std::make_unique<UncompressedTiffEncoder>(file, name, shape);
+    }
+    return std::make_unique<DeflateTiffEncoder>(file, name, shape, compression);
 }
 
 }  // namespace kaspot

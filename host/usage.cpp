@@ -44,6 +44,12 @@ const char* const convertUsage =
     "      --module PATH     load the module from PATH\n"
     "      --no-progress     never show the progress bar (shown for large images when stderr is a terminal)\n"
     "      --uncompressed    write TIFF strips without compression (Deflate otherwise)\n"
+    "      --level N         compression level of PNG and Deflate TIFF, 1 (fastest) to 9 (smallest);\n"
+    "                        6 by default\n"
+    "      --fast            the same as --level 1\n"
+    "      --best            the same as --level 9\n"
+    "      --threads N       compress on N threads (1 to 256); by default one for each processor kaspot may\n"
+    "                        use. The output is the same bytes whatever N is\n"
     "      --help            print this help and exit\n";
 
 void usageError(const std::string& command, const std::string& problem) {

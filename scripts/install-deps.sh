@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build test host bench fuzz lint windows)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build test host bench fuzz lint gdal windows)
 set -euo pipefail
 
 packages_for() {
     case "$1" in
         build) echo "cmake ninja-build g++ make" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
-        host) echo "libpng-dev libtiff-dev pkg-config" ;;
+        host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
+        gdal) echo "gdal-bin python3-gdal" ;;
         windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 libz-mingw-w64-dev dpkg-dev" ;;
         *) echo "unknown package group: $1" >&2; exit 2 ;;
     esac

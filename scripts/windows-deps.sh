@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds static libpng and libtiff for 32-bit Windows, which Debian packages only for the host, from
-# Debian's own source packages, into build-windows/deps/prefix (zlib comes from libz-mingw-w64-dev).
-# libtiff is built minimal: zlib's deflate and its internal codecs only.
+# Cross-builds static libpng, libtiff and libdeflate for 32-bit Windows, which Debian packages only for the host,
+# from Debian's own source packages, into build-windows/deps/prefix (zlib comes from libz-mingw-w64-dev).
+# libtiff is built minimal: zlib's deflate and its internal codecs only. libdeflate is kaspot's own strip
+# compressor, the same release as the native build's, so that both write the same bytes.
 #
 # The prefix is kept between runs: it is rebuilt only when this script or the toolchain file changes.
 # Prints the prefix's path on standard output, and what it did on standard error.
@@ -16,7 +17,7 @@ stamp="$prefix/.built-by"
 wanted_stamp=$(cat "$0" "$toolchain" | sha256sum | cut -d' ' -f1)
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted_stamp" ]; then
-    echo "windows-deps: libpng and libtiff are already built" >&2
+    echo "windows-deps: libpng, libtiff and libdeflate are already built" >&2
     echo "$prefix"
     exit 0
 fi
@@ -34,10 +35,11 @@ EOF
 apt_own_lists=(-o "Dir::Etc::SourceParts=$deps/sources" -o Dir::Etc::SourceList=/dev/null
     -o "Dir::State::Lists=$deps/sources/lists")
 apt-get "${apt_own_lists[@]}" -qq update
-(cd "$deps/sources" && apt-get "${apt_own_lists[@]}" -qq source --download-only libpng1.6 tiff)
+(cd "$deps/sources" && apt-get "${apt_own_lists[@]}" -qq source --download-only libpng1.6 tiff libdeflate)
 # Debian's patches applied, as its own builds have them; apt has checked the files against the signed lists.
 dpkg-source --no-check -x "$(ls "$deps"/sources/libpng1.6_*.dsc)" "$deps/libpng" >/dev/null
 dpkg-source --no-check -x "$(ls "$deps"/sources/tiff_*.dsc)" "$deps/tiff" >/dev/null
+dpkg-source --no-check -x "$(ls "$deps"/sources/libdeflate_*.dsc)" "$deps/libdeflate" >/dev/null
 
 jobs=$(nproc)
 cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
@@ -56,8 +58,13 @@ cmake -S "$deps/tiff" -B "$deps/tiff-build" "${cross[@]}" -DBUILD_SHARED_LIBS=OF
 cmake --build "$deps/tiff-build" -j "$jobs" >/dev/null
 cmake --install "$deps/tiff-build" >/dev/null
 
+# libdeflate's own Makefile names a MinGW static library libdeflatestatic.lib; installed under the usual name.
+make -C "$deps/libdeflate" -j "$jobs" CC=i686-w64-mingw32-gcc AR=i686-w64-mingw32-ar libdeflatestatic.lib >/dev/null
+install -m644 "$deps/libdeflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+install -m644 "$deps/libdeflate/libdeflate.h" "$prefix/include/libdeflate.h"
+
 # The sources and build trees are not needed once installed.
-rm -rf "$deps/sources" "$deps/libpng" "$deps/tiff" "$deps/libpng-build" "$deps/tiff-build"
+rm -rf "$deps/sources" "$deps/libpng" "$deps/tiff" "$deps/libdeflate" "$deps/libpng-build" "$deps/tiff-build"
 echo "$wanted_stamp" >"$stamp"
 echo "windows-deps: built $(ls "$prefix/lib" | tr '\n' ' ')" >&2
 echo "$prefix"

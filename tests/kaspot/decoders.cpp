@@ -111,6 +111,9 @@ DecodedImage decodeTiff(const std::string& path) {
                           TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &image.yResolution) == 1;
     TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &image.resolutionUnit);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &image.compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &image.predictor);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &image.rowsPerStrip);
+    image.strips = TIFFNumberOfStrips(tiff);
     std::size_t rowBytes = std::size_t{image.width} * samples;
     image.pixels.resize(rowBytes * image.height);
     for (std::uint32_t row = 0; row < image.height; ++row) {

@@ -21,6 +21,9 @@ struct DecodedImage {
     std::uint16_t resolutionUnit = 0;
     bool hasResolution = false;
     std::uint16_t compression = 0;
+    std::uint16_t predictor = 0;
+    std::uint32_t rowsPerStrip = 0;
+    std::uint32_t strips = 0;
     std::string error;  // set when the file could not be decoded
 };
 

@@ -12,6 +12,20 @@ std::uint8_t sample(std::uint32_t row, std::uint32_t column, std::uint32_t band)
     return static_cast<std::uint8_t>(row * 37 + column * 11 + band * 85 + (row * column) % 7);
 }
 
+// A gradient over the image plus noise from -3 to 3 drawn from a fixed sequence.
+class SmoothNoisy {
+public:
+    std::uint8_t sample(std::uint32_t row, std::uint32_t column, std::uint32_t band) {
+        state_ = state_ * 1103515245u + 12345u;
+        int noise = static_cast<int>((state_ >> 16) % 7) - 3;
+        int level = static_cast<int>((row * 3 + column * 2 + band * 40) / 5 % 200) + 28 + noise;
+        return static_cast<std::uint8_t>(level);
+    }
+
+private:
+    std::uint32_t state_ = 1;
+};
+
 }  // namespace
 
 WrittenImage writeOneBand(const kaspotrd::testing::TempDir& dir, const std::string& base, const OneBandLayout& l) {
@@ -63,6 +77,30 @@ WrittenImage writeThreeBand(const kaspotrd::testing::TempDir& dir, const std::st
     dir.write(base + ".hdr", "NCOLS " + std::to_string(width) + "\nNROWS " + std::to_string(height) +
                                  "\nNBANDS 3\nNBITS 8\nBAND_RGB " + std::to_string(bandOrder) +
                                  "\nXDIM 0.5\nYDIM 0.25\nMAPUNITS INCHES\n");
+    image.path = dir.write(base + ".bil", file);
+    return image;
+}
+
+WrittenImage writeSmoothNoisy(const kaspotrd::testing::TempDir& dir, const std::string& base, std::uint32_t bands,
+                              std::uint32_t width, std::uint32_t height) {
+    WrittenImage image;
+    image.width = width;
+    image.height = height;
+    image.samples.resize(std::size_t{width} * height * bands);
+    Bytes file;
+    file.reserve(image.samples.size());
+    SmoothNoisy scene;
+    for (std::uint32_t row = 0; row < height; ++row) {
+        for (std::uint32_t band = 0; band < bands; ++band) {
+            for (std::uint32_t column = 0; column < width; ++column) {
+                std::uint8_t value = scene.sample(row, column, band);
+                file.push_back(value);
+                image.samples[(std::size_t{row} * width + column) * bands + band] = value;
+            }
+        }
+    }
+    dir.write(base + ".hdr", "NCOLS " + std::to_string(width) + "\nNROWS " + std::to_string(height) + "\nNBANDS " +
+                                 std::to_string(bands) + "\nNBITS 8\n");
     image.path = dir.write(base + ".bil", file);
     return image;
 }

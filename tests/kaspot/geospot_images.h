@@ -33,6 +33,11 @@ WrittenImage writeOneBand(const kaspotrd::testing::TempDir& dir, const std::stri
 WrittenImage writeThreeBand(const kaspotrd::testing::TempDir& dir, const std::string& base, int bandOrder,
                             std::uint32_t width = 6, std::uint32_t height = 4);
 
+// Smooth gradients with a little noise, as a sensed scene is, stored band by line with no side file: one band
+// (indices into the grey ramp) or three (red, green, blue).
+WrittenImage writeSmoothNoisy(const kaspotrd::testing::TempDir& dir, const std::string& base, std::uint32_t bands,
+                              std::uint32_t width, std::uint32_t height);
+
 // The resolutions the reader answers for the headers above, as TIFF output must carry them.
 inline const float oneBandXResolution = static_cast<float>(1.0 / 10 * 0.01);
 inline const float oneBandYResolution = static_cast<float>(1.0 / 20 * 0.01);

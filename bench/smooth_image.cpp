@@ -1,0 +1,92 @@
+// Writes a three-band GeoSPOT image for timing kaspot's compressed outputs: smooth gradients with noise, as a
+// scanned or sensed scene is, rather than random bytes that no compressor can shrink.
+// Usage: kaspot_bench_image BASE COLUMNS ROWS   (writes BASE.bil and BASE.hdr, bands stored by line)
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A fixed xorshift sequence: the same image on every run and machine.
+struct Noise {
+    std::uint32_t state = 2463534242u;
+    // Roughly normal, from -6 to 6: the sum of three uniform draws.
+    int next() {
+        int sum = 0;
+        for (int draw = 0; draw < 3; ++draw) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            sum += static_cast<int>(state % 5);
+        }
+        return sum - 6;
+    }
+};
+
+// 128 + 70 sin(x + band) cos(y - 0.7 band) + 25 sin(3.1 x + 2.3 y), with x = column / 400 and y = row / 300;
+// the sines of the column terms are worked out once, those of the row terms once a row.
+class Scene {
+public:
+    explicit Scene(std::uint32_t columns) : columns_(columns) {
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            double x = column / 400.0;
+            for (int band = 0; band < 3; ++band) {
+                columnWave_.push_back(std::sin(x + band));
+            }
+            ripple_.push_back(std::sin(3.1 * x));
+            rippleCos_.push_back(std::cos(3.1 * x));
+        }
+    }
+
+    void line(std::uint32_t row, int band, Noise& noise, std::vector<std::uint8_t>& out) const {
+        double y = row / 300.0;
+        double rowWave = 70 * std::cos(y - 0.7 * band);
+        double sinY = 25 * std::sin(2.3 * y);
+        double cosY = 25 * std::cos(2.3 * y);
+        for (std::uint32_t column = 0; column < columns_; ++column) {
+            double value =
+                128 + rowWave * columnWave_[3 * column + band] + ripple_[column] * cosY + rippleCos_[column] * sinY;
+            long level = std::lround(value) + noise.next();
+            out[column] = static_cast<std::uint8_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+        }
+    }
+
+private:
+    std::uint32_t columns_;
+    std::vector<double> columnWave_;
+    std::vector<double> ripple_;
+    std::vector<double> rippleCos_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: kaspot_bench_image BASE COLUMNS ROWS\n");
+        return 2;
+    }
+    std::string base = argv[1];
+    auto columns = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    auto rows = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    std::FILE* header = std::fopen((base + ".hdr").c_str(), "w");
+    std::FILE* image = std::fopen((base + ".bil").c_str(), "wb");
+    if (header == nullptr || image == nullptr || columns == 0 || rows == 0) {
+        std::fprintf(stderr, "kaspot_bench_image: cannot write %s\n", base.c_str());
+        return 1;
+    }
+    std::fprintf(header, "NCOLS %u\nNROWS %u\nNBANDS 3\nNBITS 8\nLAYOUT BIL\n", columns, rows);
+    Scene scene(columns);
+    Noise noise;
+    std::vector<std::uint8_t> line(columns);
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        for (int band = 0; band < 3; ++band) {
+            scene.line(row, band, noise, line);
+            std::fwrite(line.data(), 1, line.size(), image);
+        }
+    }
+    bool written = std::fclose(image) == 0 && std::fclose(header) == 0;
+    return written ? 0 : 1;
+}

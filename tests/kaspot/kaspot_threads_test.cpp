@@ -1,0 +1,229 @@
+// kaspot's compressed outputs on several threads: the same bytes whatever the thread count, on images cut into
+// several pieces with a shorter last one, read back right by libpng, libtiff and, where it is installed, GDAL.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#endif
+
+#include "kaspot/decoders.h"
+#include "kaspot/geospot_images.h"
+#include "kaspot/kaspot_runner.h"
+#include "support/temp_dir.h"
+
+namespace kaspot::testing {
+namespace {
+
+using kaspotrd::testing::TempDir;
+
+// kaspot cuts PNG rows into pieces and TIFF rows into strips of about 256 KiB; these shapes make several of
+// each, none a whole multiple of the image's height, or rows longer than a piece.
+struct ShapeCase {
+    const char* name;
+    std::uint32_t bands;
+    std::uint32_t width;
+    std::uint32_t height;
+};
+
+const ShapeCase shapeCases[] = {
+    {"ThreeBandsFourPieces", 3, 1001, 300},       // rows of 3,003 bytes: pieces of 87 rows, strips of 88
+    {"OneBandThreePieces", 1, 777, 1000},         // rows of 777 bytes: pieces of 336 rows, strips of 338
+    {"ThreeBandsRowsBeyondAPiece", 3, 90001, 5},  // a piece or strip a row, the dictionary from one row
+    {"SmallerThanAPiece", 3, 33, 17},
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+// GDAL's converter, when it is installed: its reading of kaspot's output written as Netpbm, the pixels as the
+// file holds them (palette indices for a palette image).
+bool gdalInstalled() {
+#if defined(_WIN32)
+    return false;
+#else
+    return std::system("command -v gdal_translate >/dev/null 2>&1") == 0;
+#endif
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+DecodedImage readWithGdal(const std::string& path, const std::string& netpbm) {
+    std::string command = "gdal_translate -q -of PNM " + quoted(path) + " " + quoted(netpbm) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        DecodedImage failed;
+        failed.error = "GDAL cannot read " + path;
+        return failed;
+    }
+    return decodeNetpbm(netpbm);
+}
+
+void expectPixels(const DecodedImage& decoded, const WrittenImage& image, const std::string& reader) {
+    ASSERT_EQ(decoded.error, "") << reader;
+    EXPECT_EQ(decoded.width, image.width) << reader;
+    EXPECT_EQ(decoded.height, image.height) << reader;
+    EXPECT_TRUE(decoded.pixels == image.samples) << reader << " reads other pixels";
+}
+
+class ThreadsTest : public ::testing::TestWithParam<std::tuple<ShapeCase, const char*>> {};
+
+TEST_P(ThreadsTest, SameBytesForOneTwoAndManyThreadsReadBackRight) {
+    const auto& [shape, extension] = GetParam();
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "scene", shape.bands, shape.width, shape.height);
+    std::string format = extension;
+    Bytes reference;
+    for (const char* threads : {"1", "2", "16"}) {
+        std::string output = dir.path(std::string("out-") + threads + "." + format);
+        RunResult run = runKaspot({"convert", "--threads", threads, image.path, output});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        Bytes written = readBytes(output);
+        if (reference.empty()) {
+            reference = written;
+        } else {
+            EXPECT_TRUE(written == reference) << threads << " threads wrote other bytes than one";
+        }
+    }
+    std::string output = dir.path("out-16." + format);
+    expectPixels(format == "png" ? decodePng(output) : decodeTiff(output), image,
+                 format == "png" ? "libpng" : "libtiff");
+    if (gdalInstalled()) {
+        expectPixels(readWithGdal(output, dir.path("gdal.pnm")), image, "GDAL");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ThreadsTest,
+                         ::testing::Combine(::testing::ValuesIn(shapeCases), ::testing::Values("png", "tif")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                         });
+
+TEST(Gdal, InstalledWhereTheTestsReadOutputsBackWithIt) {
+    if (!gdalInstalled()) {
+        GTEST_SKIP() << "gdal_translate is not installed (Debian: gdal-bin; scripts/install-deps.sh gdal): kaspot's "
+                        "outputs are read back with libpng and libtiff only";
+    }
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "scene", 3, 40, 30);
+    ASSERT_EQ(runKaspot({"convert", image.path, dir.path("out.png")}).exitCode, 0);
+    expectPixels(readWithGdal(dir.path("out.png"), dir.path("gdal.pnm")), image, "GDAL");
+}
+
+// Deflate TIFF as kaspot writes it: strips of whole rows of about 256 KiB, RGB with the horizontal predictor,
+// palette indices without one.
+TEST(DeflateTiff, StripsOfAQuarterMebibyteAndThePredictorForRgbOnly) {
+    TempDir dir;
+    WrittenImage rgb = writeSmoothNoisy(dir, "rgb", 3, 1001, 300);
+    WrittenImage indices = writeSmoothNoisy(dir, "indices", 1, 777, 1000);
+    ASSERT_EQ(runKaspot({"convert", rgb.path, dir.path("rgb.tif")}).exitCode, 0);
+    ASSERT_EQ(runKaspot({"convert", indices.path, dir.path("indices.tif")}).exitCode, 0);
+    DecodedImage rgbTiff = decodeTiff(dir.path("rgb.tif"));
+    DecodedImage indexTiff = decodeTiff(dir.path("indices.tif"));
+    EXPECT_EQ(rgbTiff.compression, 8);
+    EXPECT_EQ(rgbTiff.predictor, 2);
+    EXPECT_EQ(rgbTiff.rowsPerStrip, 88u);
+    EXPECT_EQ(rgbTiff.strips, 4u);
+    EXPECT_EQ(indexTiff.compression, 8);
+    EXPECT_EQ(indexTiff.predictor, 1);
+    EXPECT_EQ(indexTiff.rowsPerStrip, 338u);
+    EXPECT_EQ(indexTiff.strips, 3u);
+}
+
+// The level named in the zlib header of a PNG's first IDAT chunk (0 fastest to 3 smallest).
+int pngLevelFlags(const Bytes& png) {
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::size_t length =
+            std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::string(png.begin() + at + 4, png.begin() + at + 8) == "IDAT") {
+            return png[at + 9] >> 6;
+        }
+        at += length + 12;
+    }
+    return -1;
+}
+
+struct LevelCase {
+    const char* name;
+    std::vector<std::string> options;
+    int pngLevelFlags;
+};
+
+void PrintTo(const LevelCase& c, std::ostream* out) { *out << c.name; }
+
+class LevelTest : public ::testing::TestWithParam<LevelCase> {};
+
+// Each level gives the same pixels; the zlib header names the level's class as zlib itself would.
+TEST_P(LevelTest, SamePixelsTheLevelInTheHeader) {
+    const LevelCase& c = GetParam();
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "scene", 3, 500, 200);
+    for (const char* format : {"png", "tif"}) {
+        std::vector<std::string> arguments{"convert"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        std::string output = dir.path(std::string("out.") + format);
+        arguments.insert(arguments.end(), {image.path, output});
+        RunResult run = runKaspot(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        expectPixels(format == std::string("png") ? decodePng(output) : decodeTiff(output), image, format);
+    }
+    EXPECT_EQ(pngLevelFlags(readBytes(dir.path("out.png"))), c.pngLevelFlags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, LevelTest,
+                         ::testing::Values(LevelCase{"Default", {}, 2}, LevelCase{"Fast", {"--fast"}, 0},
+                                           LevelCase{"Best", {"--best"}, 3}, LevelCase{"Level3", {"--level", "3"}, 1},
+                                           LevelCase{"Level7Attached", {"--level=7"}, 3},
+                                           LevelCase{"LastOneCounts", {"--best", "--level", "6"}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A higher level is worth its time: on a scene with noise, --best writes smaller files than --fast.
+TEST(Levels, BestSmallerThanFast) {
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "scene", 3, 500, 200);
+    for (const char* format : {"png", "tif"}) {
+        std::string fast = dir.path(std::string("fast.") + format);
+        std::string best = dir.path(std::string("best.") + format);
+        ASSERT_EQ(runKaspot({"convert", "--fast", image.path, fast}).exitCode, 0);
+        ASSERT_EQ(runKaspot({"convert", "--best", image.path, best}).exitCode, 0);
+        EXPECT_LT(readBytes(best).size(), readBytes(fast).size()) << format;
+    }
+}
+
+#if !defined(_WIN32)
+// Interrupted while its workers compress, kaspot leaves nothing behind: not the output, not its temporary file.
+TEST(Interrupt, WhileWorkersCompressLeavesNothingBehind) {
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
+    std::vector<std::string> before = listDirectory(dir.path(""));
+    std::vector<std::string> arguments{"convert", "--threads", "4", "--best", image.path, dir.path("large.png")};
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> argv = kaspotArgv(arguments);
+        ::execv(KASPOT_EXECUTABLE, argv.data());
+        ::_exit(127);
+    }
+    // The encoder has started its workers once the PNG header is in the temporary file.
+    bool started = false;
+    for (int wait = 0; wait < 10000 && !started; ++wait) {
+        for (const std::string& name : listDirectory(dir.path(""))) {
+            started = started || (name[0] == '.' && readBytes(dir.path(name)).size() >= 8);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(started) << "kaspot never began its output";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "kaspot finished before the interrupt";
+    EXPECT_EQ(listDirectory(dir.path("")), before);
+}
+#endif
+
+}  // namespace
+}  // namespace kaspot::testing
