@@ -31,9 +31,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A piece holds rows of about this many filtered bytes: enough to keep a thread busy and the loss of each
 // piece's fresh start small, while a few pieces per thread stay a few MiB.
-constexpr std::size_t pieceBytes = 256 * 1024;
+constexpr std::size_t pieceBytes = std::size_t{256} * 1024;
 // Deflate's window: what a piece may refer back to.
-constexpr std::size_t windowBytes = 32 * 1024;
+constexpr std::size_t windowBytes = std::size_t{32} * 1024;
 // An IDAT's length must stay below 2^31; a piece's bytes are split into chunks of at most this many.
 constexpr std::size_t longestIdat = std::size_t{1} << 30;
 

@@ -1,6 +1,7 @@
 // PNG's row filters and libpng's default choice among them.
 #include "png_filter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,22 +11,34 @@ namespace {
 
 enum FilterType : int { none = 0, sub = 1, up = 2, average = 3, paeth = 4 };
 
-std::uint8_t paethPredictor(int left, int above, int aboveLeft) {
+int paethPredictor(int left, int above, int aboveLeft) {
     int estimate = left + above - aboveLeft;
     int toLeft = std::abs(estimate - left);
     int toAbove = std::abs(estimate - above);
     int toAboveLeft = std::abs(estimate - aboveLeft);
     if (toLeft <= toAbove && toLeft <= toAboveLeft) {
-        return static_cast<std::uint8_t>(left);
+        return left;
     }
-    return static_cast<std::uint8_t>(toAbove <= toAboveLeft ? above : aboveLeft);
+    return toAbove <= toAboveLeft ? above : aboveLeft;
 }
 
-// The bytes as signed values, their absolute values summed: small for rows that predict well.
-std::uint64_t absoluteSum(const std::uint8_t* bytes, std::size_t count) {
+// A filtered byte read as signed, its absolute value: small for bytes that were predicted well.
+std::uint32_t magnitude(std::uint8_t value) { return value < 128 ? value : 256u - value; }
+
+// Writes each filtered byte, predicted from its left, above and above-left neighbours (zero before the row's
+// first pixel), and answers the sum of their magnitudes.
+template <typename Predict>
+std::uint64_t filterWith(const std::uint8_t* row, const std::uint8_t* prior, std::size_t rowBytes, std::size_t bpp,
+                         std::uint8_t* out, Predict predict) {
     std::uint64_t sum = 0;
-    for (std::size_t at = 0; at < count; ++at) {
-        sum += bytes[at] < 128 ? bytes[at] : 256u - bytes[at];
+    std::size_t head = std::min(bpp, rowBytes);
+    for (std::size_t at = 0; at < head; ++at) {
+        out[at] = static_cast<std::uint8_t>(row[at] - predict(0, prior[at], 0));
+        sum += magnitude(out[at]);
+    }
+    for (std::size_t at = head; at < rowBytes; ++at) {
+        out[at] = static_cast<std::uint8_t>(row[at] - predict(row[at - bpp], prior[at], prior[at - bpp]));
+        sum += magnitude(out[at]);
     }
     return sum;
 }
@@ -40,15 +53,13 @@ RowFilter::RowFilter(std::size_t rowBytes, unsigned pixelBytes, bool adaptive)
       trial_(adaptive ? rowBytes + 1 : 0) {}
 
 void RowFilter::filter(const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out) {
-    apply(none, row, prior, out);
+    std::uint64_t best = apply(none, row, prior, out);
     if (!adaptive_) {
         return;
     }
     // Ties go to the earlier filter, as in libpng.
-    std::uint64_t best = absoluteSum(out + 1, rowBytes_);
     for (int type : {sub, up, average, paeth}) {
-        apply(type, row, prior, trial_.data());
-        std::uint64_t sum = absoluteSum(trial_.data() + 1, rowBytes_);
+        std::uint64_t sum = apply(type, row, prior, trial_.data());
         if (sum < best) {
             best = sum;
             std::memcpy(out, trial_.data(), rowBytes_ + 1);
@@ -56,37 +67,21 @@ void RowFilter::filter(const std::uint8_t* row, const std::uint8_t* prior, std::
     }
 }
 
-void RowFilter::apply(int type, const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out) const {
+std::uint64_t RowFilter::apply(int type, const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out) const {
     out[0] = static_cast<std::uint8_t>(type);
     std::uint8_t* filtered = out + 1;
-    std::size_t bpp = pixelBytes_;
     switch (type) {
         case none:
-            std::memcpy(filtered, row, rowBytes_);
-            return;
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int, int, int) { return 0; });
         case sub:
-            for (std::size_t at = 0; at < rowBytes_; ++at) {
-                filtered[at] = static_cast<std::uint8_t>(row[at] - (at >= bpp ? row[at - bpp] : 0));
-            }
-            return;
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int left, int, int) { return left; });
         case up:
-            for (std::size_t at = 0; at < rowBytes_; ++at) {
-                filtered[at] = static_cast<std::uint8_t>(row[at] - prior[at]);
-            }
-            return;
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int, int above, int) { return above; });
         case average:
-            for (std::size_t at = 0; at < rowBytes_; ++at) {
-                int left = at >= bpp ? row[at - bpp] : 0;
-                filtered[at] = static_cast<std::uint8_t>(row[at] - ((left + prior[at]) >> 1));
-            }
-            return;
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered,
+                              [](int left, int above, int) { return (left + above) >> 1; });
         default:
-            for (std::size_t at = 0; at < rowBytes_; ++at) {
-                int left = at >= bpp ? row[at - bpp] : 0;
-                int aboveLeft = at >= bpp ? prior[at - bpp] : 0;
-                filtered[at] = static_cast<std::uint8_t>(row[at] - paethPredictor(left, prior[at], aboveLeft));
-            }
-            return;
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, paethPredictor);
     }
 }
 

@@ -22,7 +22,8 @@ public:
     const std::uint8_t* zeroRow() const { return zeros_.data(); }
 
 private:
-    void apply(int type, const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out) const;
+    // Writes the filter type and the row filtered by it; answers the sum of the filtered bytes' magnitudes.
+    std::uint64_t apply(int type, const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out) const;
 
     std::size_t rowBytes_;
     unsigned pixelBytes_;

@@ -38,12 +38,18 @@ constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
 
 // A Deflate strip holds rows of about this many bytes: large enough to compress well and to keep a thread
 // busy, small enough that a few strips per thread stay a few MiB.
-constexpr std::size_t deflateStripBytes = 256 * 1024;
+constexpr std::size_t deflateStripBytes = std::size_t{256} * 1024;
 
 // TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
 constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
 
 bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
+
+// The rows of a Deflate strip: about deflateStripBytes, at least one row.
+std::uint32_t deflateStripRows(const RasterShape& shape) {
+    std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (deflateStripBytes + rowBytes - 1) / rowBytes));
+}
 
 // The open file and its fields, common to both ways of writing strips.
 class TiffFile {
@@ -63,12 +69,8 @@ public:
             }
             fail();
         }
-        std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
-        std::uint32_t rowsPerStrip =
-            deflate
-                ? static_cast<std::uint32_t>(std::max<std::size_t>(1, (deflateStripBytes + rowBytes - 1) / rowBytes))
-                : TIFFDefaultStripSize(tiff_, 0);
-        if (!writeFields(deflate, std::min(rowsPerStrip, shape.height))) {
+        rowsPerStrip_ = std::min(deflate ? deflateStripRows(shape) : TIFFDefaultStripSize(tiff_, 0), shape.height);
+        if (!writeFields(deflate)) {
             fail();
         }
     }
@@ -99,8 +101,7 @@ public:
     }
 
 private:
-    bool writeFields(bool deflate, std::uint32_t rowsPerStrip) {
-        rowsPerStrip_ = rowsPerStrip;
+    bool writeFields(bool deflate) {
         bool palette = shape_.bands == 1;
         bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, shape_.width) &&
                   TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, shape_.height) &&
@@ -109,7 +110,7 @@ private:
                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                   TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
                   TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
-                  TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+                  TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
         if (ok && deflate && !palette) {
             ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         }

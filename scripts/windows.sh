@@ -107,3 +107,16 @@ for sample in relief scene; do
     done
     echo "windows: kaspot.exe read samples\\$sample.bil and wrote .png, .tif and .ppm as the native kaspot does"
 done
+
+# The scene eight times over, one above the other: several PNG pieces and TIFF strips, compressed on four
+# threads by kaspot.exe and on one by the native kaspot, must still be the same bytes.
+sed 's/^NROWS .*/NROWS          1536/' samples/scene.hdr >"$smoke/tall.hdr"
+for _ in 1 2 3 4 5 6 7 8; do cat samples/scene.bil; done >"$smoke/tall.bil"
+for format in png tif; do
+    wine "$build/kaspot.exe" convert --threads 4 "$build\\smoke\\tall.bil" "$build\\smoke\\tall.$format" ||
+        fail "kaspot.exe convert tall.bil to .$format failed"
+    "$native/kaspot" convert --threads 1 "$smoke/tall.bil" "$smoke/tall.native.$format"
+    cmp "$smoke/tall.$format" "$smoke/tall.native.$format" ||
+        fail "kaspot.exe on four threads and the native kaspot on one wrote different tall.$format"
+done
+echo "windows: kaspot.exe on four threads wrote the tall scene's .png and .tif as the native kaspot does on one"
