@@ -69,7 +69,6 @@ public:
             }
             fail();
         }
-        rowsPerStrip_ = std::min(deflate ? deflateStripRows(shape) : TIFFDefaultStripSize(tiff_, 0), shape.height);
         if (!writeFields(deflate)) {
             fail();
         }
@@ -109,8 +108,11 @@ private:
                   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, shape_.bands) &&
                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                   TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
-                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
-                  TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
+                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+        // libtiff's default strip size follows from the fields above.
+        rowsPerStrip_ =
+            ok ? std::min(deflate ? deflateStripRows(shape_) : TIFFDefaultStripSize(tiff_, 0), shape_.height) : 1;
+        ok = ok && TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
         if (ok && deflate && !palette) {
             ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         }

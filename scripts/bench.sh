@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and, when kaspot is part of the tree, times kaspot convert of large three-band images
-# against reading the same file with cat, in the same run, and records kaspot's peak memory.
-# Usage: scripts/bench.sh [--quick]   (--quick: short benchmark runs and the 64 MiB image only)
+# against reading the same file with cat, in the same run, and records kaspot's peak memory; then times its
+# compressed outputs (PNG, Deflate TIFF) side by side with gdal_translate's, when GDAL is installed, on the same
+# smooth image with noise.
+# Usage: scripts/bench.sh [--quick]   (--quick: short benchmark runs, the 64 MiB image only, one run of each
+# compressed conversion and no 1 GiB image)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -113,4 +116,100 @@ echo "== kaspot convert against cat (best of three runs each; the image is in th
 measure_image image-64MiB 8192 2730
 if ! $quick; then
     measure_image image-1GiB 8192 43690
+fi
+
+# Compressed outputs, on a scene kaspot_bench_image makes: smooth gradients with noise, 8000 x 4000 x 3 (96 MB).
+# GDAL is given the same pixels as the uncompressed TIFF kaspot writes, which it reads as fast as a copy.
+runs=3
+$quick && runs=1
+
+# Runs the two commands in turn, runs times, and prints the best wall-clock time of each, in seconds; the peak
+# memory and processor time of each command's last run are left in $work/time-a.txt and $work/time-b.txt.
+best_of_pair() {
+    local command_a=$1 command_b=$2 best_a="" best_b="" elapsed
+    for _ in $(seq "$runs"); do
+        for side in a b; do
+            local command=$command_a
+            [ "$side" = b ] && command=$command_b
+            local start end
+            start=$(seconds_now)
+            eval "/usr/bin/time -v -o $work/time-$side.txt $command"
+            end=$(seconds_now)
+            elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+            if [ "$side" = a ]; then
+                if [ -z "$best_a" ] || awk -v e="$elapsed" -v b="$best_a" 'BEGIN { exit !(e < b) }'; then best_a=$elapsed; fi
+            elif [ -z "$best_b" ] || awk -v e="$elapsed" -v b="$best_b" 'BEGIN { exit !(e < b) }'; then
+                best_b=$elapsed
+            fi
+        done
+    done
+    echo "$best_a $best_b"
+}
+
+peak_and_cpu() {
+    awk -F': ' '/User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { kb = $2 }
+        END { printf "cpu %.2fs, peak memory %.1f MiB", user + sys, kb / 1024 }' "$1"
+}
+
+# One line comparing kaspot (a) with another command (b): both times, their ratio, both sizes and peaks.
+compare() {
+    local label=$1 kaspot_command=$2 other_label=$3 other_command=$4 kaspot_output=$5 other_output=$6
+    local times
+    times=$(best_of_pair "$kaspot_command" "$other_command")
+    local a=${times% *} b=${times#* }
+    local size_a size_b
+    size_a=$(stat -c %s "$kaspot_output")
+    size_b=$(stat -c %s "$other_output")
+    awk -v l="$label" -v o="$other_label" -v a="$a" -v b="$b" -v sa="$size_a" -v sb="$size_b" 'BEGIN {
+        printf "  %s: kaspot %.3fs, %s %.3fs: kaspot takes %.3f x the time (%.1f x as fast);", l, a, o, b, a / b, b / a
+        printf " sizes %d and %d bytes = %.4f\n", sa, sb, sa / sb }'
+    echo "    kaspot: $(peak_and_cpu "$work/time-a.txt"); $other_label: $(peak_and_cpu "$work/time-b.txt")"
+}
+
+out_dir=${memory_dir:-$work}
+scene="$work/scene"
+"$build/kaspot_bench_image" "$scene" 8000 4000
+"$kaspot" convert --no-progress --uncompressed "$scene.bil" "$work/scene-plain.tif"
+echo "== Compressed outputs of the 96 MB scene (8000 x 4000 x 3, smooth with noise; best of $runs runs each, in turn)"
+echo "  kaspot uses $(nproc) threads by default; outputs in $out_dir"
+k="$kaspot convert --no-progress"
+if command -v gdal_translate >/dev/null; then
+    g="gdal_translate -q"
+    compare "PNG" "$k $scene.bil $out_dir/k.png" "gdal_translate -of PNG" "$g -of PNG $work/scene-plain.tif $out_dir/g.png" \
+        "$out_dir/k.png" "$out_dir/g.png"
+    compare "PNG, kaspot on one thread" "$k --threads 1 $scene.bil $out_dir/k1.png" "gdal_translate -of PNG" \
+        "$g -of PNG $work/scene-plain.tif $out_dir/g.png" "$out_dir/k1.png" "$out_dir/g.png"
+    cmp "$out_dir/k.png" "$out_dir/k1.png" && echo "  PNG: the same bytes on $(nproc) threads and on one"
+    compare "Deflate TIFF" "$k $scene.bil $out_dir/k.tif" "gdal_translate NUM_THREADS=ALL_CPUS" \
+        "$g -co COMPRESS=DEFLATE -co NUM_THREADS=ALL_CPUS $work/scene-plain.tif $out_dir/g.tif" \
+        "$out_dir/k.tif" "$out_dir/g.tif"
+    compare "Deflate TIFF, GDAL on one thread" "$k $scene.bil $out_dir/k.tif" "gdal_translate COMPRESS=DEFLATE" \
+        "$g -co COMPRESS=DEFLATE $work/scene-plain.tif $out_dir/g.tif" "$out_dir/k.tif" "$out_dir/g.tif"
+    $k --threads 1 "$scene.bil" "$out_dir/k1.tif"
+    cmp "$out_dir/k.tif" "$out_dir/k1.tif" && echo "  Deflate TIFF: the same bytes on $(nproc) threads and on one"
+else
+    echo "  gdal_translate is not installed (scripts/install-deps.sh gdal): kaspot alone"
+    for extension in png tif; do
+        seconds=$(best_of_three "$kaspot" convert --no-progress "$scene.bil" "$out_dir/k.$extension")
+        echo "  .$extension: kaspot ${seconds}s, $(stat -c %s "$out_dir/k.$extension") bytes"
+    done
+fi
+for level in --fast --best; do
+    for extension in png tif; do
+        seconds=$(best_of_three "$kaspot" convert --no-progress "$level" "$scene.bil" "$out_dir/k.$extension")
+        echo "  kaspot $level .$extension: ${seconds}s, $(stat -c %s "$out_dir/k.$extension") bytes"
+    done
+done
+rm -f "$out_dir"/k.* "$out_dir"/k1.* "$out_dir"/g.* "$scene.bil" "$work/scene-plain.tif"
+
+if ! $quick; then
+    # Peak memory does not grow with the image: a 1 GiB scene (8192 x 43690 x 3) at the default thread count.
+    echo "== Peak memory converting a 1 GiB scene (8192 x 43690 x 3) on $(nproc) threads"
+    "$build/kaspot_bench_image" "$scene" 8192 43690
+    for extension in png tif; do
+        /usr/bin/time -v -o "$work/time-a.txt" "$kaspot" convert --no-progress "$scene.bil" "$out_dir/k.$extension"
+        echo "  .$extension: $(peak_and_cpu "$work/time-a.txt")"
+        rm -f "$out_dir/k.$extension"
+    done
+    rm -f "$scene.bil"
 fi

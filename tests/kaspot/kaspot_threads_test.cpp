@@ -135,6 +135,19 @@ TEST(DeflateTiff, StripsOfAQuarterMebibyteAndThePredictorForRgbOnly) {
     EXPECT_EQ(indexTiff.strips, 3u);
 }
 
+// Uncompressed strips stay libtiff's default of about 8 KiB, which libtiff buffers while writing them: a strip
+// of the whole image would hold all of it in memory.
+TEST(UncompressedTiff, StripsOfLibtiffsDefaultSize) {
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "rgb", 3, 1001, 300);
+    ASSERT_EQ(runKaspot({"convert", "--uncompressed", image.path, dir.path("rgb.tif")}).exitCode, 0);
+    DecodedImage tiff = decodeTiff(dir.path("rgb.tif"));
+    EXPECT_EQ(tiff.compression, 1);
+    EXPECT_EQ(tiff.rowsPerStrip, 2u) << "8,192 bytes hold two rows of 3,003";
+    EXPECT_EQ(tiff.strips, 150u);
+    expectPixels(tiff, image, "libtiff");
+}
+
 // The level named in the zlib header of a PNG's first IDAT chunk (0 fastest to 3 smallest).
 int pngLevelFlags(const Bytes& png) {
     for (std::size_t at = 8; at + 12 <= png.size();) {
@@ -196,18 +209,79 @@ TEST(Levels, BestSmallerThanFast) {
 }
 
 #if !defined(_WIN32)
-// Interrupted while its workers compress, kaspot leaves nothing behind: not the output, not its temporary file.
-TEST(Interrupt, WhileWorkersCompressLeavesNothingBehind) {
-    TempDir dir;
-    WrittenImage image = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
-    std::vector<std::string> before = listDirectory(dir.path(""));
-    std::vector<std::string> arguments{"convert", "--threads", "4", "--best", image.path, dir.path("large.png")};
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;  // its shadow memory and quarantine make the resident set large
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+pid_t startKaspot(const std::vector<std::string>& arguments) {
     pid_t child = ::fork();
     if (child == 0) {
         std::vector<char*> argv = kaspotArgv(arguments);
         ::execv(KASPOT_EXECUTABLE, argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+// The high-water mark of a process's resident memory in MiB, as the system reports it for its running program
+// (a count that starts afresh at exec, unlike the peak that wait reports, which includes the forked copy).
+double highWaterMebibytes(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+// kaspot's peak resident memory in MiB, the last reading taken while it ran (the first ones may come from the
+// forked copy before exec; a zombie has none), or -1 when it failed.
+double peakMebibytes(const std::vector<std::string>& arguments) {
+    pid_t child = startKaspot(arguments);
+    double peak = 0;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        double reading = highWaterMebibytes(child);
+        peak = reading > 0 ? reading : peak;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return succeeded ? peak : -1;
+}
+
+// Rows are streamed on every thread: converting an image of 54 MB takes far less memory than the image holds.
+TEST(Memory, BoundedByTheRowsInFlightNotByTheImage) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine make the resident set meaningless here";
+    }
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "tall", 3, 3000, 6000);
+    double imageMebibytes = static_cast<double>(image.samples.size()) / (1024 * 1024);
+    image.samples = {};
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--fast", "out.png"}, {"--fast", "out.tif"}, {"--uncompressed", "out.tif"}}) {
+        double peak = peakMebibytes({"convert", "--threads", "4", options[0], image.path, dir.path(options[1])});
+        EXPECT_GT(peak, 0) << options[0] << " " << options[1] << " failed";
+        EXPECT_LT(peak, imageMebibytes / 2) << options[0] << " " << options[1];
+    }
+}
+
+// Interrupted while its workers compress, kaspot leaves nothing behind: not the output, not its temporary file.
+TEST(Interrupt, WhileWorkersCompressLeavesNothingBehind) {
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
+    std::vector<std::string> before = listDirectory(dir.path(""));
+    pid_t child = startKaspot({"convert", "--threads", "4", "--best", image.path, dir.path("large.png")});
     // The encoder has started its workers once the PNG header is in the temporary file.
     bool started = false;
     for (int wait = 0; wait < 10000 && !started; ++wait) {
