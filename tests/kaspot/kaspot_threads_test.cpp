@@ -1,12 +1,16 @@
 // kaspot's compressed outputs on several threads: the same bytes whatever the thread count, on images cut into
 // several pieces with a shorter last one, read back right by libpng, libtiff and, where it is installed, GDAL.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <csetjmp>
 
 #include <cstdlib>
 #include <fstream>
 
 #if !defined(_WIN32)
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +117,65 @@ TEST(Gdal, InstalledWhereTheTestsReadOutputsBackWithIt) {
     WrittenImage image = writeSmoothNoisy(dir, "scene", 3, 40, 30);
     ASSERT_EQ(runKaspot({"convert", image.path, dir.path("out.png")}).exitCode, 0);
     expectPixels(readWithGdal(dir.path("out.png"), dir.path("gdal.pnm")), image, "GDAL");
+}
+
+// Writes one-band pixels as libpng does by itself, as a palette image (the grey ramp): one zlib stream, no
+// filter (libpng's default for palettes), its default level.
+bool writeWithLibpng(std::FILE* file, std::uint32_t width, std::uint32_t height, const Bytes& indices) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_color grey[256];
+    for (int level = 0; level < 256; ++level) {
+        auto value = static_cast<png_byte>(level);
+        grey[level] = png_color{value, value, value};
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, grey, 256);
+    png_write_info(png, info);
+    for (std::uint32_t row = 0; row < height; ++row) {
+        png_write_row(png, indices.data() + std::size_t{row} * width);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Each piece starts with the 32 KiB before it as its dictionary, so that cutting the stream costs almost
+// nothing. Every row here is the same random bytes: in one stream each row refers to the one above, and a
+// piece starting afresh would store its first row whole, 777 bytes; kaspot's three pieces cost less than one
+// such row over libpng's single stream.
+TEST(Png, PiecesReferBackAcrossTheirBoundaries) {
+    TempDir dir;
+    constexpr std::uint32_t width = 777;
+    constexpr std::uint32_t height = 1000;  // pieces of 336 rows
+    Bytes row(width);
+    std::uint32_t state = 7;
+    for (std::uint8_t& value : row) {
+        state = state * 1103515245u + 12345u;
+        value = static_cast<std::uint8_t>(state >> 24);
+    }
+    Bytes indices;
+    for (std::uint32_t at = 0; at < height; ++at) {
+        indices.insert(indices.end(), row.begin(), row.end());
+    }
+    dir.write("repeated.hdr", "NCOLS 777\nNROWS 1000\n");
+    std::string image = dir.write("repeated.bil", indices);
+    ASSERT_EQ(runKaspot({"convert", image, dir.path("kaspot.png")}).exitCode, 0);
+    std::FILE* file = std::fopen(dir.path("libpng.png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    bool written = writeWithLibpng(file, width, height, indices);
+    ASSERT_EQ(std::fclose(file), 0);
+    ASSERT_TRUE(written);
+    std::size_t kaspotBytes = readBytes(dir.path("kaspot.png")).size();
+    std::size_t libpngBytes = readBytes(dir.path("libpng.png")).size();
+    EXPECT_LT(kaspotBytes, libpngBytes + width) << "kaspot " << kaspotBytes << " bytes, libpng " << libpngBytes;
+    EXPECT_EQ(decodePng(dir.path("kaspot.png")).pixels, indices);
 }
 
 // Deflate TIFF as kaspot writes it: strips of whole rows of about 256 KiB, RGB with the horizontal predictor,
@@ -273,6 +336,53 @@ TEST(Memory, BoundedByTheRowsInFlightNotByTheImage) {
         double peak = peakMebibytes({"convert", "--threads", "4", options[0], image.path, dir.path(options[1])});
         EXPECT_GT(peak, 0) << options[0] << " " << options[1] << " failed";
         EXPECT_LT(peak, imageMebibytes / 2) << options[0] << " " << options[1];
+    }
+}
+
+// kaspot run with its address space limited to limitBytes, standard error kept: its exit code and what it said.
+RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t limitBytes) {
+    int pipeEnds[2];
+    RunResult result;
+    if (::pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return result;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        rlimit limit{limitBytes, limitBytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::dup2(pipeEnds[1], 2);
+        ::close(pipeEnds[0]);
+        std::vector<char*> argv = kaspotArgv(arguments);
+        ::execv(KASPOT_EXECUTABLE, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    char chunk[512];
+    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
+        result.err.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
+// it does not let grow): kaspot's exit code for it, its one line, and nothing left behind.
+TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
+    if (underAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+    }
+    TempDir dir;
+    WrittenImage image = writeSmoothNoisy(dir, "tall", 3, 3000, 6000);
+    std::vector<std::string> before = listDirectory(dir.path(""));
+    for (const char* output : {"out.png", "out.tif"}) {
+        RunResult run =
+            runWithAddressSpace({"convert", "--threads", "8", image.path, dir.path(output)}, rlim_t{40} << 20);
+        expectOneLineFailure(run, 1, "out of memory");
+        EXPECT_EQ(listDirectory(dir.path("")), before) << output;
     }
 }
 
