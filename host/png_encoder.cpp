@@ -36,6 +36,8 @@ constexpr std::size_t pieceBytes = std::size_t{256} * 1024;
 constexpr std::size_t windowBytes = std::size_t{32} * 1024;
 // An IDAT's length must stay below 2^31; a piece's bytes are split into chunks of at most this many.
 constexpr std::size_t longestIdat = std::size_t{1} << 30;
+// What zlib takes or gives at once, below its 32-bit counts.
+constexpr std::size_t longestSlice = std::size_t{1} << 30;
 
 // libpng's message for the latest error, kept for kaspot's own message.
 void noteError(png_structp png, png_const_charp message) {
@@ -130,19 +132,27 @@ public:
         }
         out.resize(deflateBound(&stream_, static_cast<uLong>(inputBytes)) + 16);
         stream_.next_in = const_cast<std::uint8_t*>(input);  // zlib's input is not const, yet never written
-        stream_.avail_in = static_cast<uInt>(inputBytes);
         stream_.next_out = out.data();
-        stream_.avail_out = static_cast<uInt>(out.size());
-        int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        int status = deflate(&stream_, flush);
-        while (stream_.avail_out == 0 && status == Z_OK) {
-            std::size_t used = out.size();
-            out.resize(2 * used);
-            stream_.next_out = out.data() + used;
-            stream_.avail_out = static_cast<uInt>(out.size() - used);
-            status = deflate(&stream_, flush);
-        }
-        out.resize(out.size() - stream_.avail_out);
+        std::size_t produced = 0;
+        std::size_t remaining = inputBytes;
+        int status = Z_OK;
+        // zlib counts in 32 bits: a row of several GiB is fed and taken in slices.
+        do {
+            auto slice = static_cast<uInt>(std::min(remaining, longestSlice));
+            remaining -= slice;
+            stream_.avail_in = slice;
+            int flush = remaining > 0 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            do {
+                if (produced == out.size()) {
+                    out.resize(2 * out.size());
+                }
+                stream_.next_out = out.data() + produced;
+                stream_.avail_out = static_cast<uInt>(std::min(out.size() - produced, longestSlice));
+                status = deflate(&stream_, flush);
+                produced = static_cast<std::size_t>(stream_.next_out - out.data());
+            } while (status == Z_OK && (stream_.avail_in > 0 || stream_.avail_out == 0));
+        } while (remaining > 0 && status == Z_OK);
+        out.resize(produced);
     }
 
 private:
@@ -266,7 +276,7 @@ private:
         std::size_t dictionaryBytes = std::min(leadBytes, windowBytes);
         const std::uint8_t* own = state->filtered.data() + leadBytes;
         piece.filteredBytes = state->filtered.size() - leadBytes;
-        piece.adler = static_cast<std::uint32_t>(adler32(1, own, static_cast<uInt>(piece.filteredBytes)));
+        piece.adler = static_cast<std::uint32_t>(adler32_z(1, own, piece.filteredBytes));
         state->deflate.compress(own - dictionaryBytes, dictionaryBytes, own, piece.filteredBytes, piece.last,
                                 piece.compressed);
     }

@@ -65,6 +65,26 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", relief(dir), "x.png", "--module"};
      },
      2, "option --module needs a value"},
+    {"ConvertLevelOutOfRange",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--level", "10", relief(dir), dir.path("out.png")};
+     },
+     2, "option --level takes a whole number from 1 to 9, not '10'"},
+    {"ConvertThreadsZero",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--threads=0", relief(dir), dir.path("out.png")};
+     },
+     2, "option --threads takes a whole number from 1 to 256, not '0'"},
+    {"ConvertThreadsNotANumber",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--threads", "-4", relief(dir), dir.path("out.tif")};
+     },
+     2, "option --threads takes a whole number from 1 to 256, not '-4'"},
+    {"ConvertLevelWithoutValue",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), dir.path("out.png"), "--level"};
+     },
+     2, "option --level needs a value"},
     {"UnknownOutputFormat",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")};
