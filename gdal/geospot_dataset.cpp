@@ -201,7 +201,8 @@ void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
                         GDALReadWorldFile(path, "wld", transform_.data()) != FALSE;
     }
     std::optional<std::string> projectionPath = platform::sidePath(path, ".prj");
-    if (!projectionPath || VSIStatL(projectionPath->c_str(), nullptr) != 0) {
+    VSIStatBufL status{};
+    if (!projectionPath || VSIStatL(projectionPath->c_str(), &status) != 0) {
         return;
     }
     char** lines = CSLLoad(projectionPath->c_str());
