@@ -239,6 +239,15 @@ class GdalTools(TemporaryFolder):
                         self.assertEqual(color_entries(copy.GetRasterBand(1)),
                                          color_entries(original.GetRasterBand(1)))
 
+    def test_without_a_driver_named_ours_is_asked_before_gdals_own(self):
+        # GDAL registers its plug-ins before its built-in drivers; a file the module does not recognise is left
+        # to the others.
+        self.assertEqual(gdal.Open(sample_path("relief.bil")).GetDriver().ShortName, "GeoSPOT")
+        info = subprocess.run(["gdalinfo", sample_path("scene.bil")], check=True, capture_output=True, text=True)
+        self.assertIn("Driver: GeoSPOT/GeoSPOT", info.stdout)
+        longer = self.image("longer", layout_header(4, 2), list(range(9)))
+        self.assertEqual(gdal.Open(longer).GetDriver().ShortName, "EHdr")
+
     def test_gdalinfo_lists_the_driver_and_reads_with_it(self):
         formats = subprocess.run(["gdalinfo", "--formats"], check=True, capture_output=True, text=True).stdout
         self.assertRegex(formats, r"\n *GeoSPOT -raster- \(ro\): GeoSPOT\n")
