@@ -127,15 +127,15 @@ GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
     std::string why;
     std::optional<std::string> headerPath = platform::sidePath(path, ".hdr");
     std::optional<HeaderKeys> keys = headerPath ? readHeaderKeys(*headerPath, why) : std::nullopt;
-    std::optional<RowFormat> format = keys ? planRowFormat(*tags, *keys, why) : std::nullopt;
-    if (!format) {
+    std::optional<RowFormat> planned = keys ? planRowFormat(*tags, *keys, why) : std::nullopt;
+    if (!planned) {
         return refuse(path, headerPath ? why : "its path is too long for a header path");
     }
-    if (format->fileSize() != found->stream->size()) {
-        return refuse(path, "the header describes " + std::to_string(format->fileSize()) + " bytes, the file has " +
+    if (planned->fileSize() != found->stream->size()) {
+        return refuse(path, "the header describes " + std::to_string(planned->fileSize()) + " bytes, the file has " +
                                 std::to_string(found->stream->size()));
     }
-    auto* dataset = new GeoSpotDataset(std::move(found->stream), std::move(reader), *format);
+    auto* dataset = new GeoSpotDataset(std::move(found->stream), std::move(reader), *planned);
     dataset->SetDescription(path);
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();

@@ -49,25 +49,25 @@ const ModuleLibrary* ModuleLibrary::instance(std::string& error) {
 }
 
 const ModuleLibrary* ModuleLibrary::load(std::string& error) {
-    std::string path = findModulePath();
+    std::string modulePath = findModulePath();
     // A name without a slash would send the system loader searching its own path; a file is meant.
-    std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    std::string file = modulePath.find('/') == std::string::npos ? "./" + modulePath : modulePath;
     void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
-        error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        error = "cannot load " + modulePath + ": " + (reason != nullptr ? reason : "unknown reason");
         return nullptr;
     }
     auto identify = reinterpret_cast<KaModuleIdentifyFunction>(::dlsym(handle, kaModuleIdentifyExport));
-    auto newAnalyzer = reinterpret_cast<KaNewFileAnalyzerFunction>(::dlsym(handle, kaNewFileAnalyzerExport));
+    auto makeAnalyzer = reinterpret_cast<KaNewFileAnalyzerFunction>(::dlsym(handle, kaNewFileAnalyzerExport));
     const char* kind = identify != nullptr ? identify(kaModuleKindReader) : nullptr;
-    if (newAnalyzer == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
+    if (makeAnalyzer == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
         ::dlclose(handle);
-        error = path + " is not a " + kaReaderModuleKindText + " module";
+        error = modulePath + " is not a " + kaReaderModuleKindText + " module";
         return nullptr;
     }
     // The system loader keeps the module from here on: it is never unloaded.
-    return new ModuleLibrary(path, newAnalyzer);
+    return new ModuleLibrary(modulePath, makeAnalyzer);
 }
 
 }  // namespace kaspotrd::gdal

@@ -71,15 +71,15 @@ void unpackSamples(const std::uint8_t* row, std::uint32_t width, std::uint32_t b
 
 void decode16(const std::uint8_t* row, std::uint32_t width, bool bigEndian, std::uint16_t* out) {
     for (std::uint32_t column = 0; column < width; ++column) {
-        std::uint32_t first = row[2 * std::size_t{column}];
-        std::uint32_t second = row[2 * std::size_t{column} + 1];
+        std::uint32_t first = row[2 * static_cast<std::size_t>(column)];
+        std::uint32_t second = row[2 * static_cast<std::size_t>(column) + 1];
         out[column] = static_cast<std::uint16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
     }
 }
 
 void takeInterleaved(const std::uint8_t* row, std::uint32_t width, std::uint32_t band, std::uint8_t* out) {
     for (std::uint32_t column = 0; column < width; ++column) {
-        out[column] = row[3 * std::size_t{column} + band];
+        out[column] = row[3 * static_cast<std::size_t>(column) + band];
     }
 }
 

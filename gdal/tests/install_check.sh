@@ -14,6 +14,6 @@ plugins="$work/prefix/$libdir/gdalplugins"
 for installed in "$plugins/gdal_GeoSPOT.so" "$work/prefix/$libdir/kaspotrd80.so"; do
     [ -e "$installed" ] || { echo "not installed: ${installed#"$work/prefix/"}" >&2; exit 1; }
 done
-KASPOT_MODULE= GDAL_DRIVER_PATH="$plugins" gdalinfo -if GeoSPOT "$image" | grep -q "^Driver: GeoSPOT/" ||
-    { echo "GDAL did not read $image with the installed plug-in" >&2; exit 1; }
+info=$(KASPOT_MODULE= GDAL_DRIVER_PATH="$plugins" gdalinfo -if GeoSPOT "$image")
+grep -q "^Driver: GeoSPOT/" <<<"$info" || { echo "GDAL did not read $image with the installed plug-in" >&2; exit 1; }
 echo "installed plug-in: in $libdir/gdalplugins, found its module, read $(basename "$image")"
