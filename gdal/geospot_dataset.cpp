@@ -4,6 +4,7 @@
 #include <cpl_string.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/path_parts.h"
@@ -106,6 +107,16 @@ std::optional<Recognition> recognise(GDALOpenInfo* openInfo) {
 int GeoSpotDataset::identify(GDALOpenInfo* openInfo) { return recognise(openInfo) ? TRUE : FALSE; }
 
 GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
+    try {
+        return openImage(openInfo);
+    } catch (const std::bad_alloc&) {
+        // A row buffer or a header copy too large for the memory left.
+        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: out of memory opening %s", openInfo->pszFilename);
+        return nullptr;
+    }
+}
+
+GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
     std::optional<Recognition> found = recognise(openInfo);
     if (!found) {
         return nullptr;
@@ -135,13 +146,13 @@ GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
         return refuse(path, "the header describes " + std::to_string(planned->fileSize()) + " bytes, the file has " +
                                 std::to_string(found->stream->size()));
     }
-    auto* dataset = new GeoSpotDataset(std::move(found->stream), std::move(reader), *planned);
+    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(found->stream), std::move(reader), *planned));
     dataset->SetDescription(path);
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();
     dataset->readGeoreferencing(*keys);
     dataset->TryLoadXML();
-    return dataset;
+    return dataset.release();
 }
 
 GeoSpotDataset::GeoSpotDataset(std::unique_ptr<FileStream> stream, ReaderPointer reader, const RowFormat& format)

@@ -37,6 +37,7 @@ public:
     const std::uint8_t* rowAt(int row);
 
 private:
+    static GDALDataset* openImage(GDALOpenInfo* openInfo);
     GeoSpotDataset(std::unique_ptr<FileStream> stream, ReaderPointer reader, const RowFormat& format);
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();
