@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks that includes run one way: platform -> the contract -> header -> reader -> front, and that kaspot sees
-# only the contract and the module's side-file path rule. Prints every include that runs the wrong way.
+# Checks that includes run one way: platform -> the contract -> header -> reader -> front, that kaspot sees
+# only the contract and the module's side-file path rule, and the GDAL driver only those and the header
+# scanners. Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
@@ -14,11 +15,12 @@ allowed_for() {
         kaspotrd/reader) echo '^(platform|header|reader)/' ;;
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
         host) echo '^(platform/path_parts\.h|[a-z_]+\.h)$' ;;
+        gdal) echo '^(platform/path_parts\.h|header/(keyword_scan|header_layout|raster_description)\.h|[a-z_]+\.h)$' ;;
     esac
 }
 
 wrong=0
-for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host; do
+for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host gdal; do
     allowed=$(allowed_for "$folder")
     while IFS=: read -r file line text; do
         included=$(sed -n 's/^#include "\(.*\)".*/\1/p' <<<"$text")
