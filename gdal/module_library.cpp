@@ -67,7 +67,7 @@ const ModuleLibrary* ModuleLibrary::load(std::string& error) {
         return nullptr;
     }
     // The system loader keeps the module from here on: it is never unloaded.
-    return new ModuleLibrary(modulePath, makeAnalyzer);
+    return new ModuleLibrary(makeAnalyzer);
 }
 
 }  // namespace kaspotrd::gdal

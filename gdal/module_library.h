@@ -26,14 +26,11 @@ public:
 
     // A new analyzer, or null when the module makes none.
     AnalyzerPointer newAnalyzer() const { return AnalyzerPointer(newAnalyzer_()); }
-    const std::string& path() const { return path_; }
 
 private:
-    ModuleLibrary(std::string path, KaNewFileAnalyzerFunction newAnalyzer)
-        : path_(std::move(path)), newAnalyzer_(newAnalyzer) {}
+    explicit ModuleLibrary(KaNewFileAnalyzerFunction newAnalyzer) : newAnalyzer_(newAnalyzer) {}
     static const ModuleLibrary* load(std::string& error);
 
-    std::string path_;
     KaNewFileAnalyzerFunction newAnalyzer_;
 };
 
