@@ -50,11 +50,11 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"info", "--colour", relief(dir)};
      },
      2, "unknown option --colour"},
-    {"InfoTwoImages",
+    {"ConvertSeveralImagesWithoutTo",
      [](const TempDir& dir) {
-         return std::vector<std::string>{"info", relief(dir), relief(dir)};
+         return std::vector<std::string>{"convert", relief(dir), relief(dir), dir.path("")};
      },
-     2, "one image only"},
+     2, "several images need --to FORMAT and an output folder"},
     {"ConvertWithoutOutput",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", relief(dir)};
