@@ -2,6 +2,7 @@
 #include "progress_bar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,7 +65,7 @@ std::string sizeText(std::uint64_t bytes) {
 }
 
 std::string durationText(double seconds) {
-    auto whole = static_cast<std::uint64_t>(seconds + 0.5);
+    auto whole = static_cast<std::uint64_t>(std::llround(seconds));
     char text[32];
     if (whole >= 3600) {
         std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(whole / 3600),
