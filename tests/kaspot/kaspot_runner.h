@@ -13,8 +13,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct RunResult {
     int exitCode = -1;
-    std::string out;
+    std::string out;  // as text: a Windows line end (CR LF) read back as LF
     std::string err;
+    std::string outBytes;  // standard output byte for byte, for binary output
 };
 
 // Runs kaspot with arguments; environment entries are set (an empty value unsets the variable).
