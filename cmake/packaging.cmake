@@ -25,12 +25,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
-# The changelog Debian's tools expect beside the copyright, compressed as they compress it.
+# The changelog and kaspot's manual page, compressed as Debian's tools compress them.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/kaspot.1.in ${PROJECT_BINARY_DIR}/packaging/kaspot.1 @ONLY)
+foreach(file changelog kaspot.1)
+  execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/${file} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 set(KASPOTRD_PACKAGE_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
-execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog
-  OUTPUT_FILE ${KASPOTRD_PACKAGE_CHANGELOG} COMMAND_ERROR_IS_FATAL ANY)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 
 # kaspotrd_add_package(COMPONENT PACKAGE SECTION SUMMARY DESCRIPTION [DEPENDS COMPONENT...])
 # The component's package, with its copyright and changelog in /usr/share/doc/PACKAGE.
@@ -50,6 +51,7 @@ kaspotrd_add_package(module kaspotrd80 graphics "GeoSPOT image reader module"
 if(TARGET kaspot)
   kaspotrd_add_package(kaspot kaspot graphics "convert and describe GeoSPOT images"
     "kaspot loads the kaspotrd80 module and converts GeoSPOT images to PNG, TIFF\nand Netpbm, one at a time or whole folders, and describes them as text or\nJSON." module)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/kaspot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kaspot)
 endif()
 kaspotrd_add_package(dev kaspotrd80-dev libdevel "interface header and CMake package of kaspotrd80"
   "What a host author needs to load the kaspotrd80 module: the interface\nheader and a CMake package that names the installed module." module)

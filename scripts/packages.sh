@@ -33,8 +33,8 @@ dpkg-deb -f "$build/kaspot_${version}_$(dpkg --print-architecture).deb" Depends 
 
 # lintian's errors fail the check; its warnings are printed.
 lintian_log="$build/lintian.log"
-lintian --fail-on error "${debs[@]}" 2>&1 | grep -v 'running with root privileges' | tee "$lintian_log" ||
-    fail "lintian found errors (above)"
+lintian --fail-on error "${debs[@]}" >"$lintian_log" 2>&1 || { cat "$lintian_log"; fail "lintian found errors (above)"; }
+grep -v 'running with root privileges' "$lintian_log" || true
 echo "packages: lintian: no errors, $(grep -c '^W: ' "$lintian_log" || true) warnings"
 
 # apt resolves every dependency from the system's archive, and installs nothing.

@@ -79,11 +79,15 @@ MixedFolder writeMixedFolder(const TempDir& dir) {
     std::filesystem::rename(folder.capitals.path, dir.path("tiles/wide.BIL"));
     folder.capitals.path = dir.path("tiles/wide.BIL");
     folder.nested = writeOneBand(dir, "tiles/deeper/inner", {});  // not converted: no recursion
-    folder.headerless = dir.write("tiles/headerless.bil", Bytes(35, 1));
+    // Named as kaspot names what it finds in the folder.
+    dir.write("tiles/headerless.bil", Bytes(35, 1));
+    folder.headerless = listedPath(dir.path("tiles"), "headerless.bil");
     dir.write("tiles/short.hdr", "NCOLS 7\nNROWS 5\n");
-    folder.wrongLength = dir.write("tiles/short.bil", Bytes(34, 1));
+    dir.write("tiles/short.bil", Bytes(34, 1));
+    folder.wrongLength = listedPath(dir.path("tiles"), "short.bil");
     dir.write("tiles/deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\n");
-    folder.deep = dir.write("tiles/deep.bil", Bytes(16, 1));
+    dir.write("tiles/deep.bil", Bytes(16, 1));
+    folder.deep = listedPath(dir.path("tiles"), "deep.bil");
     dir.write("tiles/notes.txt", "not an image");
     dir.write("out/placeholder", "");
     return folder;

@@ -134,7 +134,8 @@ TEST(InfoJsonLines, OneObjectALineForEveryImageAndTheErrorOfEachBadOne) {
     TempDir dir;
     WrittenImage relief = writeOneBand(dir, "tiles/relief", {});
     WrittenImage scene = writeThreeBand(dir, "tiles/scene", 321, 9, 2);
-    std::string lonely = dir.write("tiles/lonely.bil", Bytes(10, 0));
+    dir.write("tiles/lonely.bil", Bytes(10, 0));
+    std::string lonely = listedPath(dir.path("tiles"), "lonely.bil");
     std::string missing = dir.path("gone.bil");
     RunResult run = runKaspot({"info", "--json", dir.path("tiles"), missing});
     EXPECT_EQ(run.exitCode, 11);
@@ -142,8 +143,8 @@ TEST(InfoJsonLines, OneObjectALineForEveryImageAndTheErrorOfEachBadOne) {
     std::vector<JsonValue> objects = jsonLines(run.out);
     ASSERT_EQ(objects.size(), 4u) << run.out;
     EXPECT_EQ(objects[0]["image"].string, lonely);
-    EXPECT_EQ(objects[1]["image"].string, relief.path);
-    EXPECT_EQ(objects[2]["image"].string, scene.path);
+    EXPECT_EQ(objects[1]["image"].string, listedPath(dir.path("tiles"), "relief.bil"));
+    EXPECT_EQ(objects[2]["image"].string, listedPath(dir.path("tiles"), "scene.bil"));
     EXPECT_EQ(objects[3]["image"].string, missing);
     EXPECT_FALSE(objects[0]["recognised"].boolean);
     EXPECT_NE(objects[0]["error"].string.find("is not recognised"), std::string::npos);

@@ -229,6 +229,14 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
 
 #endif
 
+std::string listedPath(const std::string& folder, const std::string& name) {
+#if defined(_WIN32)
+    return folder + "\\" + name;
+#else
+    return folder + "/" + name;
+#endif
+}
+
 Bytes readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -32,6 +32,8 @@ std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments);
 
 // The path as the system completes it (on Windows: with the drive, every separator a backslash).
 std::string fullPath(const std::string& path);
+// The path kaspot gives to a file it finds in folder (it joins them with the system's separator).
+std::string listedPath(const std::string& folder, const std::string& name);
 // The path kaspot gives to the file name beside its own executable.
 std::string besideKaspot(const std::string& name);
 
