@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "encoders.h"
-
 namespace kaspot {
 
 using Arguments = std::vector<std::string>;
@@ -14,17 +12,6 @@ using Arguments = std::vector<std::string>;
 // Each answers the exit code, or throws HostError.
 int runInfo(const Arguments& arguments);
 int runConvert(const Arguments& arguments);
-
-// How one conversion runs.
-struct ConvertSettings {
-    std::string modulePath;  // empty: the module is searched for in the documented order
-    bool progress = true;
-    Compression compression;
-};
-
-// Converts one image to one output, its format chosen by the output's extension; the output appears only once
-// complete. Throws HostError.
-void convertImage(const std::string& imagePath, const std::string& outputPath, const ConvertSettings& settings);
 
 // Usage texts, printed for --help.
 extern const char* const mainUsage;

@@ -30,10 +30,17 @@ unsigned wholeNumber(const std::string& text, unsigned low, unsigned high, const
 
 }  // namespace
 
-Compression defaultCompression() {
+Compression askedCompression() {
     Compression compression;
-    compression.threads = std::clamp(platform::availableProcessors(), 1u, mostThreads);
+    compression.threads = 0;
     return compression;
+}
+
+Compression compressionFor(Compression asked, unsigned imagesAtOnce) {
+    if (asked.threads == 0) {
+        asked.threads = std::clamp(platform::availableProcessors() / std::max(1u, imagesAtOnce), 1u, mostThreads);
+    }
+    return asked;
 }
 
 bool takeCompressionOption(const Arguments& arguments, std::size_t& at, Compression& compression,

@@ -9,8 +9,12 @@
 
 namespace kaspot {
 
-// Compression as kaspot makes it when no option is given: level 6, on every processor kaspot may run on.
-Compression defaultCompression();
+// Compression as asked for before any option: level 6, Deflate TIFF, the threads not chosen (0).
+Compression askedCompression();
+
+// The compression of one of imagesAtOnce images converted side by side: threads not chosen become a share of
+// the processors kaspot may use, at least one.
+Compression compressionFor(Compression asked, unsigned imagesAtOnce);
 
 // Whether arguments[at] is --threads N, --level N (1 to 9), --fast (level 1), --best (level 9) or --uncompressed;
 // stores it in compression, consuming a separate value. A bad value is a usage error of command.

@@ -25,8 +25,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// libtiff's message for the latest error, kept for kaspot's own message instead of being printed.
-char tiffMessage[512];
+// libtiff's message for the latest error, kept for kaspot's own message instead of being printed. libtiff calls
+// its handler on the thread that made the failing call, so conversions side by side each keep their own.
+thread_local char tiffMessage[512];
 
 void noteTiffError(const char* module, const char* format, va_list arguments) {
     int used = std::snprintf(tiffMessage, sizeof tiffMessage, "%s: ", module != nullptr ? module : "libtiff");
@@ -56,8 +57,12 @@ class TiffFile {
 public:
     TiffFile(std::FILE* file, std::string name, const RasterShape& shape, bool deflate)
         : name_(std::move(name)), shape_(shape) {
-        TIFFSetErrorHandler(noteTiffError);
-        TIFFSetWarningHandler(nullptr);
+        static const bool handlersSet = [] {
+            TIFFSetErrorHandler(noteTiffError);
+            TIFFSetWarningHandler(nullptr);
+            return true;
+        }();
+        static_cast<void>(handlersSet);
         tiffMessage[0] = '\0';
         std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
         int descriptor = platform::duplicateForTiff(file);

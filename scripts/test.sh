@@ -3,7 +3,7 @@
 # The presets are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test host fuzz lint bench gdal
+bash scripts/install-deps.sh build test host gdal fuzz lint bench
 
 jobs=$(nproc)
 for preset in default clang; do
@@ -16,6 +16,9 @@ done
 echo "== The module alone, configured with a compiler and CMake only"
 cmake --preset module-only >/dev/null
 cmake --build --preset module-only -j "$jobs"
+
+echo "== Debian packages: built by cpack, checked by lintian, unpacked and run"
+bash scripts/packages.sh
 
 echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror

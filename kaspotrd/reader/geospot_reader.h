@@ -49,8 +49,8 @@ private:
     void prepareBandBuffers(std::uint32_t bufferSize);
     bool setReadOrder();
     void computeResolution(const char* text, std::int32_t textLength);
-    std::int32_t readOneBandRow(std::uint8_t* buffer);
-    std::int32_t readThreeBandRow(std::uint8_t* buffer);
+    bool readOneBandRow(std::uint8_t* buffer);
+    bool readThreeBandRow(std::uint8_t* buffer);
 
     KaFileStream* stream;
     std::string headerPath;

@@ -11,30 +11,31 @@ std::int32_t GeoSpotReader::readRow(std::int32_t row, std::uint8_t* buffer) {
     if (row == 0) {
         stream->seek(description.skipBytes, kaSeekFromStart);
     }
-    return layout.bandCount == 1 ? readOneBandRow(buffer) : readThreeBandRow(buffer);
+    const bool delivered = layout.bandCount == 1 ? readOneBandRow(buffer) : readThreeBandRow(buffer);
+    return delivered ? 1 : 0;
 }
 
-std::int32_t GeoSpotReader::readOneBandRow(std::uint8_t* buffer) {
+bool GeoSpotReader::readOneBandRow(std::uint8_t* buffer) {
     if (layout.recordSkip != 0) {
         stream->seek(layout.recordSkip, kaSeekFromCurrent);
     }
-    return stream->read(buffer, layout.recordBytes) == layout.recordBytes ? 1 : 0;
+    return stream->read(buffer, layout.recordBytes) == layout.recordBytes;
 }
 
-std::int32_t GeoSpotReader::readThreeBandRow(std::uint8_t* buffer) {
+bool GeoSpotReader::readThreeBandRow(std::uint8_t* buffer) {
     for (std::uint8_t* band : readOrder) {
         if (layout.recordSkip != 0) {
             stream->seek(layout.recordSkip, kaSeekFromCurrent);
         }
         if (stream->read(band, layout.recordBytes) != layout.recordBytes) {
-            return 0;
+            return false;
         }
     }
     if (layout.rowRemainder != 0) {
         stream->seek(layout.rowRemainder, kaSeekFromCurrent);
     }
     bestInterleave()(bandBuffers[0].data(), bandBuffers[1].data(), bandBuffers[2].data(), buffer, layout.columns);
-    return 1;
+    return true;
 }
 
 }  // namespace kaspotrd

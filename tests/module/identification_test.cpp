@@ -125,14 +125,15 @@ TEST(IdentifyByFile, EachOutcomeLeavesWhatItGotTo) {
         const char* name;
         const char* header;  // null: no header file
         std::int32_t wantWidth, wantHeight, wantBits;
+        HeaderCheck wantCheck;
     };
     const Case cases[] = {
-        {"no header", nullptr, 11, 22, 33},
-        {"empty header", "", 11, 22, 33},
-        {"no NCOLS", "NROWS 5\n", 11, 22, 33},
-        {"no NROWS", "NCOLS 5\n", 5, 22, 33},
-        {"lengths differ", "NCOLS 5\nNROWS 5\n", 5, 5, 8},
-        {"NCOLS without a number", "NCOLS x\nNROWS 5\n", 11, 5, 8},
+        {"no header", nullptr, 11, 22, 33, HeaderCheck::notLoaded},
+        {"empty header", "", 11, 22, 33, HeaderCheck::notLoaded},
+        {"no NCOLS", "NROWS 5\n", 11, 22, 33, HeaderCheck::sizeMissing},
+        {"no NROWS", "NCOLS 5\n", 5, 22, 33, HeaderCheck::sizeMissing},
+        {"lengths differ", "NCOLS 5\nNROWS 5\n", 5, 5, 8, HeaderCheck::lengthDiffers},
+        {"NCOLS without a number", "NCOLS x\nNROWS 5\n", 11, 5, 8, HeaderCheck::lengthDiffers},
     };
     for (const Case& c : cases) {
         TempDir images;
@@ -146,9 +147,11 @@ TEST(IdentifyByFile, EachOutcomeLeavesWhatItGotTo) {
         RecordingStream first(testing::writeImage(dir, "earlier", earlierHeader, {}));
         first.lengthAnswer = static_cast<std::uint32_t>(22 * ((11 * 33) / 8));
         ASSERT_EQ(analyzer.identify(&first, nullptr), 2);
+        EXPECT_EQ(analyzer.lastHeaderCheck(), HeaderCheck::matches);
 
         RecordingStream stream(image);
         EXPECT_EQ(analyzer.identify(&stream, nullptr), 0) << c.name;
+        EXPECT_EQ(analyzer.lastHeaderCheck(), c.wantCheck) << c.name;
         EXPECT_EQ(analyzer.lastHeaderPath(), images.path("scene.hdr")) << c.name;
         EXPECT_EQ(analyzer.lastDescription().width, c.wantWidth) << c.name;
         EXPECT_EQ(analyzer.lastDescription().height, c.wantHeight) << c.name;
@@ -182,6 +185,10 @@ TEST(IdentifyByFile, FileErrorAnswersZeroAndOtherExceptionsPassAfterTheHeaderIsR
 
     testing::failNthCall(testing::OsCall::queryLength, 1);
     EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+    EXPECT_EQ(analyzer.lastHeaderCheck(), HeaderCheck::fileError);
+    testing::failNthCall(testing::OsCall::allocateZeroed, 1);
+    EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+    EXPECT_EQ(analyzer.lastHeaderCheck(), HeaderCheck::outOfMemory);
     EXPECT_EQ(analyzer.lastDescription().width, 0) << "the header length failed before any lookup";
 
     testing::resetFaults();

@@ -220,6 +220,58 @@ TEST(Open, FileErrorAndMemoryExhaustionAnswerZeroOtherExceptionsPass) {
     EXPECT_THROW(image.open(), std::bad_alloc);
 }
 
+TEST(Open, KeepsWhyTheLatestOpenRefused) {
+    struct Case {
+        const char* name;
+        const char* header;         // of the image identified; the header file is then replaced by writtenHeader
+        const char* writtenHeader;  // null: the header file is removed before open
+        std::int32_t streamOpens;
+        testing::OsCall failing;  // failed once during open when failNth is set
+        int failNth;
+        OpenRefusal want;
+    };
+    const std::string three = "NCOLS 1\nNROWS 1\nNBANDS 3\n";
+    const Case cases[] = {
+        {"opened", "NCOLS 1\nNROWS 1\n", "NCOLS 1\nNROWS 1\n", 1, testing::OsCall::mapView, 0, OpenRefusal::none},
+        {"stream refused", "NCOLS 1\nNROWS 1\n", "NCOLS 1\nNROWS 1\n", 0, testing::OsCall::mapView, 0,
+         OpenRefusal::streamRefused},
+        {"header gone", "NCOLS 1\nNROWS 1\n", nullptr, 1, testing::OsCall::mapView, 0, OpenRefusal::headerNotLoaded},
+        {"two bands", "NCOLS 1\nNROWS 1\nNBANDS 2\n", "NBANDS 2\n", 1, testing::OsCall::mapView, 0,
+         OpenRefusal::layoutRefused},
+        {"band order", "NCOLS 1\nNROWS 1\nNBANDS 3\n", "BAND_RGB 2\n", 1, testing::OsCall::mapView, 0,
+         OpenRefusal::unknownBandOrder},
+        {"header length", "NCOLS 1\nNROWS 1\n", "NCOLS 1\nNROWS 1\n", 1, testing::OsCall::queryLength, 1,
+         OpenRefusal::fileError},
+        {"band buffers", "NCOLS 1\nNROWS 1\nNBANDS 3\n", "NBANDS 3\n", 1, testing::OsCall::allocateZeroed, 2,
+         OpenRefusal::outOfMemory},
+    };
+    for (const Case& c : cases) {
+        testing::FaultScope faults;
+        std::string header = c.header;
+        ReaderHarness image(header, testing::patternBytes(header.find("NBANDS") == std::string::npos ? 1 : 3, 1));
+        if (c.writtenHeader == nullptr) {
+            std::remove(image.dir.path("scene.hdr").c_str());
+        } else {
+            image.dir.write("scene.hdr", c.writtenHeader);
+        }
+        image.stream.openAnswer = c.streamOpens;
+        if (c.failNth > 0) {
+            testing::failNthCall(c.failing, c.failNth);
+        }
+        EXPECT_EQ(image.open(), c.want == OpenRefusal::none ? 1 : 0) << c.name;
+        EXPECT_EQ(image.reader->lastOpenRefusal(), c.want) << c.name;
+
+        if (c.want == OpenRefusal::layoutRefused) {
+            continue;  // the layout is the identification's, which no second open changes
+        }
+        testing::resetFaults();
+        image.dir.write("scene.hdr", header);
+        image.stream.openAnswer = 1;
+        EXPECT_EQ(image.open(), 1) << c.name << ", opened again";
+        EXPECT_EQ(image.reader->lastOpenRefusal(), OpenRefusal::none) << c.name;
+    }
+}
+
 struct ResolutionCase {
     const char* keys;
     double wantX;
