@@ -108,6 +108,25 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ThreadsTest,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
                          });
 
+// Images converted side by side share the processors; each output is still the bytes of a conversion alone.
+TEST(Batch, ImagesSideBySideWriteWhatEachWritesAlone) {
+    TempDir dir;
+    WrittenImage first = writeSmoothNoisy(dir, "first", 3, 1001, 300);
+    WrittenImage second = writeSmoothNoisy(dir, "second", 1, 777, 1000);
+    dir.write("out/placeholder", "x");
+    for (const char* format : {"png", "tif"}) {
+        RunResult batch = runKaspot({"convert", "--to", format, first.path, second.path, dir.path("out")});
+        ASSERT_EQ(batch.exitCode, 0) << batch.err;
+        for (const char* base : {"first", "second"}) {
+            std::string alone = dir.path(std::string(base) + "-alone." + format);
+            ASSERT_EQ(runKaspot({"convert", "--threads", "1", dir.path(std::string(base) + ".bil"), alone}).exitCode,
+                      0);
+            EXPECT_TRUE(readBytes(dir.path(std::string("out/") + base + "." + format)) == readBytes(alone))
+                << base << "." << format;
+        }
+    }
+}
+
 TEST(Gdal, InstalledWhereTheTestsReadOutputsBackWithIt) {
     if (!gdalInstalled()) {
         GTEST_SKIP() << "gdal_translate is not installed (Debian: gdal-bin; scripts/install-deps.sh gdal): kaspot's "
