@@ -111,11 +111,9 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
                 options.help = true;
             } else if (takeOption(arguments, at, "--no-progress", nullptr, "convert")) {
                 options.progress = false;
-            } else if (takeCompressionOption(arguments, at, options.compression, "convert")) {
-                continue;
-            } else if (takeBatchOption(arguments, at, options)) {
-                continue;
-            } else if (!takeOption(arguments, at, "--module", &options.modulePath, "convert")) {
+            } else if (!takeCompressionOption(arguments, at, options.compression, "convert") &&
+                       !takeBatchOption(arguments, at, options) &&
+                       !takeOption(arguments, at, "--module", &options.modulePath, "convert")) {
                 usageError("convert", "unknown option " + argument);
             }
         } else {
