@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     KaFileAnalyzer* analyzer = newAnalyzer();
     WholeFileStream stream(argv[1]);
     int answer = analyzer->identify(&stream, nullptr);
-    delete analyzer;
+    kaRelease(analyzer);
     dlclose(module);
     std::printf("%s: identify answered %d\n", argv[1], answer);
     return answer == 2 ? 0 : 1;
