@@ -26,7 +26,20 @@ namespace {
 
 constexpr const char* sideFileNames[] = {"scene.hdr", "scene.clr", "scene.pal", "scene.bil"};
 constexpr const char* imageName = "scene.bil";
-constexpr std::uint32_t knownTags[] = {256, 257, 258, 262, 277, 282, 283, 296, 320, 0, 259, 321, 65535};
+// The reader's tags, then a few it does not know.
+constexpr std::uint32_t askedTags[] = {kaTagImageWidth,
+                                       kaTagImageLength,
+                                       kaTagBitsPerSample,
+                                       kaTagPhotometricInterpretation,
+                                       kaTagSamplesPerPixel,
+                                       kaTagXResolution,
+                                       kaTagYResolution,
+                                       kaTagResolutionUnit,
+                                       kaTagColorMap,
+                                       0,
+                                       259,
+                                       321,
+                                       65535};
 // Rows wider than this are not asked for, and rows are read only while their bytes stay within the budget: a
 // row costs the module three bytes per column even when it reads nothing, so memory and time stay bounded.
 constexpr std::uint64_t maxRowBytes = 1u << 20;
@@ -93,7 +106,7 @@ std::vector<std::uint8_t> writeSideFiles(const std::vector<kaspotrd::fuzz::Named
 // The row buffer a host gives: a one-band row is TOTALROWBYTES, a three-band row three bytes per column.
 std::uint64_t rowBytesOf(KaFileReader& reader, const kaspotrd::RasterDescription& description) {
     KaWord samples = 0;
-    reader.getTag(277, &samples);
+    reader.getTag(kaTagSamplesPerPixel, &samples);
     if (samples == 1) {
         return static_cast<std::uint32_t>(description.totalRowBytes);
     }
@@ -116,7 +129,7 @@ void readRows(KaFileReader& reader, std::uint64_t rowBytes, std::uint32_t height
 }
 
 void askEveryTag(KaFileReader& reader) {
-    for (std::uint32_t tag : knownTags) {
+    for (std::uint32_t tag : askedTags) {
         KaWord word = 0;
         reader.getTag(tag, &word);
     }

@@ -9,11 +9,11 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 fuzz_targets="keyword_scan color_table whole_path"
-lint_dirs=$(for dir in kaspotrd host; do if [ -d "$dir" ]; then printf "%s " "$dir"; fi; done)
+lint_dirs=$(for dir in kaspotrd host gdal; do if [ -d "$dir" ]; then printf "%s " "$dir"; fi; done)
 lint_dirs=${lint_dirs% }
 
 run_sanitized_tests() {
-    bash scripts/install-deps.sh build test host
+    bash scripts/install-deps.sh build test host gdal
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs"
@@ -43,7 +43,7 @@ run_fuzzers() {
 }
 
 run_lint() {
-    bash scripts/install-deps.sh build host lint
+    bash scripts/install-deps.sh build host gdal lint
     cmake --preset lint >/dev/null
     # The sources this build compiles (the Windows layer is the Windows build's), as the compiler sees them.
     sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-lint/compile_commands.json | sort -u |

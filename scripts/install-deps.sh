@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build test host bench fuzz lint windows)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build test host gdal bench fuzz lint windows)
 set -euo pipefail
 
 packages_for() {
@@ -8,6 +8,7 @@ packages_for() {
         build) echo "cmake ninja-build g++ make" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
         host) echo "libpng-dev libtiff-dev pkg-config" ;;
+        gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy" ;;
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;

@@ -17,3 +17,8 @@ for sample in relief scene; do
         echo "wrote out/$sample.$format"
     done
 done
+
+if [ -e build/gdal/gdal_GeoSPOT.so ]; then
+    echo "== samples/scene.bil through GDAL (the GeoSPOT driver plug-in)"
+    GDAL_DRIVER_PATH=build/gdal gdalinfo -if GeoSPOT -nomd samples/scene.bil | grep -E "^Driver|^Size|^Band"
+fi

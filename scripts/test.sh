@@ -3,7 +3,7 @@
 # The presets are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh build test host fuzz lint bench
+bash scripts/install-deps.sh build test host gdal fuzz lint bench
 
 jobs=$(nproc)
 for preset in default clang; do

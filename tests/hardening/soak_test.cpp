@@ -80,11 +80,13 @@ void hostCycle(KaFileStream& stream, std::vector<std::uint8_t>& row) {
         return;
     }
     KaWord answer = 0;
-    for (std::uint32_t tag : {256u, 257u, 258u, 262u, 277u, 282u, 283u, 296u, 320u}) {
+    for (std::uint32_t tag :
+         {kaTagImageWidth, kaTagImageLength, kaTagBitsPerSample, kaTagPhotometricInterpretation, kaTagSamplesPerPixel,
+          kaTagXResolution, kaTagYResolution, kaTagResolutionUnit, kaTagColorMap}) {
         reader->getTag(tag, &answer);
     }
     KaWord height = 0;
-    reader->getTag(257, &height);
+    reader->getTag(kaTagImageLength, &height);
     for (std::int32_t r = 0; r < static_cast<std::int32_t>(height) && reader->readRow(r, row.data()) == 1; ++r) {
     }
 }

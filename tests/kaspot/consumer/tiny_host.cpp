@@ -53,5 +53,5 @@ int main(int argc, char** argv) {
     kaRelease(analyzer);
     dlclose(module);
     std::printf("%s: identify answered %d\n", argv[1], answer);
-    return answer == 2 ? 0 : 1;
+    return answer == kaRecognised ? 0 : 1;
 }

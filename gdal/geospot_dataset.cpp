@@ -1,0 +1,291 @@
+// A GeoSPOT image as a GDAL dataset.
+#include "geospot_dataset.h"
+
+#include <cpl_string.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/path_parts.h"
+
+namespace kaspotrd::gdal {
+
+namespace {
+
+constexpr KaWord readMode = 0;
+
+std::optional<std::uint32_t> integerTag(KaFileReader& reader, std::uint32_t tag) {
+    KaWord answer = 0;
+    if (reader.getTag(tag, &answer) == 0) {
+        return std::nullopt;
+    }
+    // Integers and floats come in the low 32 bits of the word.
+    return static_cast<std::uint32_t>(answer);
+}
+
+std::optional<ImageTags> readTags(KaFileReader& reader) {
+    std::optional<std::uint32_t> width = integerTag(reader, kaTagImageWidth);
+    std::optional<std::uint32_t> height = integerTag(reader, kaTagImageLength);
+    std::optional<std::uint32_t> bits = integerTag(reader, kaTagBitsPerSample);
+    std::optional<std::uint32_t> bands = integerTag(reader, kaTagSamplesPerPixel);
+    if (!width || !height || !bits || !bands) {
+        return std::nullopt;
+    }
+    return ImageTags{*width, *height, *bits, *bands};
+}
+
+float floatTag(KaFileReader& reader, std::uint32_t tag) {
+    std::uint32_t bits = integerTag(reader, tag).value_or(0);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The module's colour map (tag 320), read in place while the reader lives; the grey ramp when it gives none.
+void copyColorMap(KaFileReader& reader, GDALColorTable& table) {
+    KaWord address = 0;
+    const KaColorEntry* entries = nullptr;
+    if (reader.getTag(kaTagColorMap, &address) != 0 && address != 0) {
+        entries = reinterpret_cast<const KaColorEntry*>(address);
+    }
+    for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
+        auto grey = static_cast<short>(index);
+        GDALColorEntry entry{grey, grey, grey, 255};
+        if (entries != nullptr) {
+            entry = GDALColorEntry{entries[index].red, entries[index].green, entries[index].blue, 255};
+        }
+        table.SetColorEntry(static_cast<int>(index), &entry);
+    }
+}
+
+GDALDataType gdalType(SampleType type) {
+    switch (type) {
+        case SampleType::uint16:
+            return GDT_UInt16;
+        case SampleType::int16:
+            return GDT_Int16;
+        case SampleType::byte:
+            break;
+    }
+    return GDT_Byte;
+}
+
+bool hasBilExtension(const char* path) { return EQUAL(CPLGetExtension(path), "bil"); }
+
+GDALDataset* refuse(const char* path, const std::string& why) {
+    CPLError(CE_Failure, CPLE_OpenFailed, "GeoSPOT: cannot show %s: %s", path, why.c_str());
+    return nullptr;
+}
+
+// A stream over the file and an analyzer that recognised it, or nothing when the file is not the module's.
+struct Recognition {
+    std::unique_ptr<FileStream> stream;
+    AnalyzerPointer analyzer;
+};
+
+std::optional<Recognition> recognise(GDALOpenInfo* openInfo) {
+    if (!openInfo->bStatOK || openInfo->bIsDirectory || !hasBilExtension(openInfo->pszFilename)) {
+        return std::nullopt;
+    }
+    std::string error;
+    const ModuleLibrary* module = ModuleLibrary::instance(error);
+    if (module == nullptr) {
+        CPLDebug("GeoSPOT", "%s", error.c_str());
+        return std::nullopt;
+    }
+    Recognition found{std::make_unique<FileStream>(openInfo->pszFilename), module->newAnalyzer()};
+    if (!found.stream->isOpen() || !found.analyzer ||
+        found.analyzer->identify(found.stream.get(), nullptr) != kaRecognised) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+}  // namespace
+
+int GeoSpotDataset::identify(GDALOpenInfo* openInfo) { return recognise(openInfo) ? TRUE : FALSE; }
+
+GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
+    try {
+        return openImage(openInfo);
+    } catch (const std::bad_alloc&) {
+        // A row buffer or a header copy too large for the memory left.
+        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: out of memory opening %s", openInfo->pszFilename);
+        return nullptr;
+    }
+}
+
+GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
+    std::optional<Recognition> found = recognise(openInfo);
+    if (!found) {
+        return nullptr;
+    }
+    const char* path = openInfo->pszFilename;
+    if (openInfo->eAccess == GA_Update) {
+        return refuse(path, "the driver reads only");
+    }
+    ReaderPointer reader(found->analyzer->createReader(found->stream.get()));
+    if (!reader || reader->open(readMode) == 0) {
+        return refuse(path,
+                      "the module refused to open it (one or three bands, BAND_RGB 1, 123, 3 or 321, and "
+                      "row sizes that fit together)");
+    }
+    std::optional<ImageTags> tags = readTags(*reader);
+    if (!tags) {
+        return refuse(path, "the module does not tell its size, bands and sample size");
+    }
+    std::string why;
+    std::optional<std::string> headerPath = platform::sidePath(path, ".hdr");
+    std::optional<HeaderKeys> keys = headerPath ? readHeaderKeys(*headerPath, why) : std::nullopt;
+    std::optional<RowFormat> planned = keys ? planRowFormat(*tags, *keys, why) : std::nullopt;
+    if (!planned) {
+        return refuse(path, headerPath ? why : "its path is too long for a header path");
+    }
+    if (planned->fileSize() != found->stream->size()) {
+        return refuse(path, "the header describes " + std::to_string(planned->fileSize()) + " bytes, the file has " +
+                                std::to_string(found->stream->size()));
+    }
+    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(found->stream), std::move(reader), *planned));
+    dataset->SetDescription(path);
+    dataset->addBands(*keys);
+    dataset->addResolutionMetadata();
+    dataset->readGeoreferencing(*keys);
+    dataset->TryLoadXML();
+    return dataset.release();
+}
+
+GeoSpotDataset::GeoSpotDataset(std::unique_ptr<FileStream> stream, ReaderPointer reader, const RowFormat& format)
+    : stream_(std::move(stream)), reader_(std::move(reader)), format_(format), row_(format.deliveredBytes) {
+    nRasterXSize = static_cast<int>(format.width);
+    nRasterYSize = static_cast<int>(format.height);
+    eAccess = GA_ReadOnly;
+    spatialReference_.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+}
+
+GeoSpotDataset::~GeoSpotDataset() { FlushCache(true); }
+
+void GeoSpotDataset::addBands(const HeaderKeys& keys) {
+    GDALDataType type = gdalType(format_.sampleType);
+    const GDALColorTable* palette = nullptr;
+    if (format_.bandCount == 1 && format_.bits <= 8) {
+        copyColorMap(*reader_, colorTable_);
+        palette = &colorTable_;
+    }
+    for (int band = 1; band <= static_cast<int>(format_.bandCount); ++band) {
+        auto* rasterBand = new GeoSpotBand(this, band, type, palette, keys.noData);
+        if (format_.bits < 8) {
+            rasterBand->SetMetadataItem("NBITS", std::to_string(format_.bits).c_str(), "IMAGE_STRUCTURE");
+        }
+        SetBand(band, rasterBand);
+    }
+    if (format_.bandCount == 3) {
+        SetMetadataItem("INTERLEAVE", "PIXEL", "IMAGE_STRUCTURE");
+    }
+}
+
+// The module's resolution tags, named as GDAL's TIFF driver names them.
+void GeoSpotDataset::addResolutionMetadata() {
+    static const char* const unitNames[] = {"", "1 (unitless)", "2 (pixels/inch)", "3 (pixels/cm)"};
+    SetMetadataItem("TIFFTAG_XRESOLUTION", CPLSPrintf("%.9g", floatTag(*reader_, kaTagXResolution)));
+    SetMetadataItem("TIFFTAG_YRESOLUTION", CPLSPrintf("%.9g", floatTag(*reader_, kaTagYResolution)));
+    std::uint32_t unit = integerTag(*reader_, kaTagResolutionUnit).value_or(kaResolutionUnitNone);
+    if (unit >= kaResolutionUnitNone && unit <= kaResolutionUnitCentimetre) {
+        SetMetadataItem("TIFFTAG_RESOLUTIONUNIT", unitNames[unit]);
+    }
+}
+
+// As GDAL's own reader of this header family: ULXMAP and ULYMAP give the centre of the upper-left pixel; with
+// all four keys at their defaults, a world file beside the image; the spatial reference from a ".prj" file.
+void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
+    const char* path = GetDescription();
+    if (keys.upperLeftX != 0.5 || keys.upperLeftY != 0.5 || keys.pixelWidth != 1.0 || keys.pixelHeight != 1.0) {
+        transform_ = {keys.upperLeftX - keys.pixelWidth * 0.5,
+                      keys.pixelWidth,
+                      0.0,
+                      keys.upperLeftY + keys.pixelHeight * 0.5,
+                      0.0,
+                      -keys.pixelHeight};
+        hasTransform_ = true;
+    } else {
+        hasTransform_ = GDALReadWorldFile(path, nullptr, transform_.data()) != FALSE ||
+                        GDALReadWorldFile(path, "wld", transform_.data()) != FALSE;
+    }
+    std::optional<std::string> projectionPath = platform::sidePath(path, ".prj");
+    VSIStatBufL status{};
+    if (!projectionPath || VSIStatL(projectionPath->c_str(), &status) != 0) {
+        return;
+    }
+    char** lines = CSLLoad(projectionPath->c_str());
+    if (lines != nullptr && spatialReference_.importFromESRI(lines) != OGRERR_NONE) {
+        spatialReference_.Clear();
+    }
+    CSLDestroy(lines);
+}
+
+CPLErr GeoSpotDataset::GetGeoTransform(double* transform) {
+    std::memcpy(transform, transform_.data(), sizeof(double) * transform_.size());
+    return hasTransform_ ? CE_None : CE_Failure;
+}
+
+const OGRSpatialReference* GeoSpotDataset::GetSpatialRef() const {
+    return spatialReference_.IsEmpty() ? nullptr : &spatialReference_;
+}
+
+const std::uint8_t* GeoSpotDataset::rowAt(int row) {
+    if (row == rowHeld_) {
+        return row_.data();
+    }
+    rowHeld_ = -1;
+    // Row 0 places the stream itself; every other row continues from where the stream stands.
+    if (row != 0) {
+        stream_->placeAt(format_.rowOffset(static_cast<std::uint32_t>(row)));
+    }
+    stream_->guardBuffer(row_.data(), row_.size());
+    if (reader_->readRow(row, row_.data()) == 0) {
+        CPLError(CE_Failure, CPLE_FileIO, "GeoSPOT: row %d of %s could not be read: the file ends before it or fails",
+                 row, GetDescription());
+        return nullptr;
+    }
+    rowHeld_ = row;
+    return row_.data();
+}
+
+GeoSpotBand::GeoSpotBand(GeoSpotDataset* dataset, int bandNumber, GDALDataType type, const GDALColorTable* colorTable,
+                         std::optional<double> noData)
+    : colorTable_(colorTable), noData_(noData) {
+    poDS = dataset;
+    nBand = bandNumber;
+    eDataType = type;
+    nBlockXSize = dataset->GetRasterXSize();
+    nBlockYSize = 1;
+}
+
+CPLErr GeoSpotBand::IReadBlock(int /*blockX*/, int blockY, void* image) {
+    auto* dataset = static_cast<GeoSpotDataset*>(poDS);
+    const std::uint8_t* row = dataset->rowAt(blockY);
+    if (row == nullptr) {
+        return CE_Failure;
+    }
+    extractBand(dataset->format(), row, static_cast<std::uint32_t>(nBand - 1), image);
+    return CE_None;
+}
+
+GDALColorInterp GeoSpotBand::GetColorInterpretation() {
+    if (poDS->GetRasterCount() == 3) {
+        static const GDALColorInterp colours[] = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
+        return colours[nBand - 1];
+    }
+    return colorTable_ != nullptr ? GCI_PaletteIndex : GCI_GrayIndex;
+}
+
+GDALColorTable* GeoSpotBand::GetColorTable() { return const_cast<GDALColorTable*>(colorTable_); }
+
+double GeoSpotBand::GetNoDataValue(int* hasNoData) {
+    if (hasNoData != nullptr) {
+        *hasNoData = noData_ ? TRUE : FALSE;
+    }
+    return noData_.value_or(0.0);
+}
+
+}  // namespace kaspotrd::gdal

@@ -1,0 +1,74 @@
+// A GeoSPOT image as a GDAL dataset: the module's reader behind it, one palette band or red, green and blue
+// bands, one row per block.
+#ifndef KASPOTRD_GDAL_GEOSPOT_DATASET_H
+#define KASPOTRD_GDAL_GEOSPOT_DATASET_H
+
+#include <gdal_pam.h>
+#include <ogr_spatialref.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <kaspotrd80/interfaces.h>
+#include "file_stream.h"
+#include "module_library.h"
+#include "row_format.h"
+
+namespace kaspotrd::gdal {
+
+class GeoSpotDataset final : public GDALPamDataset {
+public:
+    // Whether the module recognises the file: GDAL's identification.
+    static int identify(GDALOpenInfo* openInfo);
+    // The dataset, or null: silently when the module does not recognise the file, with a GDAL error when it
+    // does but the image cannot be shown rightly.
+    static GDALDataset* open(GDALOpenInfo* openInfo);
+
+    ~GeoSpotDataset() override;
+
+    CPLErr GetGeoTransform(double* transform) override;
+    const OGRSpatialReference* GetSpatialRef() const override;
+
+    const RowFormat& format() const { return format_; }
+    // The delivered row, read from the file unless it is the latest one read; null after a GDAL error.
+    const std::uint8_t* rowAt(int row);
+
+private:
+    static GDALDataset* openImage(GDALOpenInfo* openInfo);
+    GeoSpotDataset(std::unique_ptr<FileStream> stream, ReaderPointer reader, const RowFormat& format);
+    void addBands(const HeaderKeys& keys);
+    void addResolutionMetadata();
+    void readGeoreferencing(const HeaderKeys& keys);
+
+    std::unique_ptr<FileStream> stream_;
+    ReaderPointer reader_;  // borrows stream_, so ends first
+    RowFormat format_;
+    std::vector<std::uint8_t> row_;
+    int rowHeld_ = -1;
+    std::array<double, 6> transform_{0, 1, 0, 0, 0, 1};
+    bool hasTransform_ = false;
+    OGRSpatialReference spatialReference_;
+    GDALColorTable colorTable_;
+};
+
+class GeoSpotBand final : public GDALPamRasterBand {
+public:
+    GeoSpotBand(GeoSpotDataset* dataset, int bandNumber, GDALDataType type, const GDALColorTable* colorTable,
+                std::optional<double> noData);
+
+    CPLErr IReadBlock(int blockX, int blockY, void* image) override;
+    GDALColorInterp GetColorInterpretation() override;
+    GDALColorTable* GetColorTable() override;
+    double GetNoDataValue(int* hasNoData) override;
+
+private:
+    const GDALColorTable* colorTable_;
+    std::optional<double> noData_;
+};
+
+}  // namespace kaspotrd::gdal
+
+#endif  // KASPOTRD_GDAL_GEOSPOT_DATASET_H

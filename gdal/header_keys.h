@@ -1,0 +1,38 @@
+// The header keys the driver needs beyond what the module's interface carries: the row layout (as the module
+// reads it), the sample encoding and the georeferencing. Read with the project's own scanners from the ".hdr"
+// file beside the image.
+#ifndef KASPOTRD_GDAL_HEADER_KEYS_H
+#define KASPOTRD_GDAL_HEADER_KEYS_H
+
+#include <optional>
+#include <string>
+
+#include "header/raster_description.h"
+
+namespace kaspotrd::gdal {
+
+// The longest header the driver reads, as the module's own bound.
+inline constexpr long maxHeaderBytes = 1L << 20;
+
+struct HeaderKeys {
+    RasterDescription layout;    // NCOLS, NROWS, NBITS, NBANDS and the row sizes, with the module's defaults
+    bool bigEndian = true;       // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
+    bool signedSamples = false;  // PIXELTYPE SIGNEDINT
+    std::optional<double> noData;
+    // The centre of the upper-left pixel and the pixel size; the defaults stand for "not given".
+    double upperLeftX = 0.5;
+    double upperLeftY = 0.5;
+    double pixelWidth = 1.0;
+    double pixelHeight = 1.0;
+};
+
+// The keys of the header at headerPath; empty, with the reason in error, when it cannot be read, is longer
+// than maxHeaderBytes or lacks NCOLS or NROWS.
+std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error);
+
+// The same from a zero-terminated header text of textLength bytes.
+std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error);
+
+}  // namespace kaspotrd::gdal
+
+#endif  // KASPOTRD_GDAL_HEADER_KEYS_H

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Checks that includes run one way: platform -> the contract -> header -> reader -> front, that kaspot sees
+# only the contract and the module's side-file path rule, and the GDAL driver only those and the header
+# scanners. Prints every include that runs the wrong way.
+# Usage: check_layering.sh SOURCE_DIR
+set -euo pipefail
+cd "$1"
+
+# What each folder may include of the project's own headers, as a pattern over the quoted include path.
+allowed_for() {
+    case "$1" in
+        include/kaspotrd80) echo '^$' ;;
+        kaspotrd/platform) echo '^platform/' ;;
+        kaspotrd/header) echo '^(platform|header)/' ;;
+        kaspotrd/reader) echo '^(platform|header|reader)/' ;;
+        kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
+        host) echo '^(platform/path_parts\.h|[a-z_]+\.h)$' ;;
+        gdal) echo '^(platform/path_parts\.h|header/(keyword_scan|header_layout|raster_description)\.h|[a-z_]+\.h)$' ;;
+    esac
+}
+
+wrong=0
+for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host gdal; do
+    allowed=$(allowed_for "$folder")
+    while IFS=: read -r file line text; do
+        included=$(sed -n 's/^#include "\(.*\)".*/\1/p' <<<"$text")
+        if [ -n "$included" ] && ! grep -qE "$allowed" <<<"$included"; then
+            echo "$file:$line includes \"$included\", which $folder must not" >&2
+            wrong=1
+        fi
+    done < <(grep -n '^#include' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
+done
+# The platform sits beneath the contract.
+if grep -n '^#include <kaspotrd80/' kaspotrd/platform/* >&2; then
+    wrong=1
+fi
+[ "$wrong" -eq 0 ] && echo "includes run one way"
+exit "$wrong"
