@@ -34,9 +34,15 @@ std::string findModulePath() {
     if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
         return fromEnvironment;
     }
+    // Beside the plug-in, then in the build tree's layout (the plug-in one folder below the module), then where
+    // the module is installed.
     std::string directory = pluginDirectory();
-    std::string beside = directory + "/" + moduleFileName;
-    return fileExists(beside) ? beside : directory + "/../" + moduleFileName;
+    for (const std::string& candidate : {directory + "/" + moduleFileName, directory + "/../" + moduleFileName}) {
+        if (fileExists(candidate)) {
+            return candidate;
+        }
+    }
+    return directory + "/" + KASPOTRD_PLUGIN_TO_MODULE + "/" + moduleFileName;
 }
 
 const ModuleLibrary* ModuleLibrary::instance(std::string& error) {

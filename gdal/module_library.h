@@ -31,7 +31,7 @@ private:
 };
 
 // The module's path: $KASPOT_MODULE when set, else the module beside the plug-in, else the one in the
-// directory above it (the installed library directory, with the plug-in in its gdalplugins folder).
+// directory above it (the build tree), else the installed module, by its path from the plug-in's directory.
 std::string findModulePath();
 
 }  // namespace kaspotrd::gdal

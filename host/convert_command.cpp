@@ -1,10 +1,13 @@
-// kaspot convert: an image read row by row through the module and written by an encoder, one row at a time.
+// kaspot convert: an image read row by row through the module and written by an encoder, one row at a time; to
+// a file, to standard output, or many images into a folder.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <vector>
 
 #include "commands.h"
+#include "convert_batch.h"
 #include "encoders.h"
 #include "exit_codes.h"
 #include "geospot_image.h"
@@ -25,7 +28,74 @@ struct ConvertOptions {
     bool progress = true;
     bool compressTiff = true;
     bool help = false;
+    // The batch form and standard output: --to names the format, OUTPUT is a folder or "-".
+    std::optional<OutputFormat> to;
+    std::string toExtension;
+    std::vector<std::string> images;
+    bool overwrite = false;
+    unsigned jobs = 0;
 };
+
+constexpr char standardOutputName[] = "-";
+
+unsigned jobCount(const std::string& text) {
+    bool digits = !text.empty() && text.size() <= 2 &&
+                  std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    if (count < 1 || count > mostJobs) {
+        usageError("convert", "--jobs takes a number from 1 to " + std::to_string(mostJobs) + ", not " + text);
+    }
+    return count;
+}
+
+// --to FORMAT, --overwrite and --jobs N, the options of the batch form.
+bool takeBatchOption(const Arguments& arguments, std::size_t& at, ConvertOptions& options) {
+    std::string value;
+    if (takeOption(arguments, at, "--to", &value, "convert")) {
+        // A bare extension: formatForPath would also take "a.png" or "x/.png".
+        bool bare = value.find_first_of("./\\") == std::string::npos;
+        options.to = bare ? formatForPath("." + value) : std::nullopt;
+        if (!options.to) {
+            usageError("convert", "--to takes png, tif, tiff, ppm or pgm, not " + value);
+        }
+        options.toExtension = value;
+        return true;
+    }
+    if (takeOption(arguments, at, "--overwrite", nullptr, "convert")) {
+        options.overwrite = true;
+        return true;
+    }
+    if (takeOption(arguments, at, "--jobs", &value, "convert")) {
+        options.jobs = jobCount(value);
+        return true;
+    }
+    return false;
+}
+
+// Without --to: IMAGE OUTPUT, the format from OUTPUT's extension. With it: IMAGE... FOLDER, or IMAGE -.
+void checkOperands(const std::vector<std::string>& operands, const ConvertOptions& options) {
+    if (operands.size() < 2) {
+        usageError("convert", "an image and an output are needed");
+    }
+    bool toStandardOutput = operands.back() == standardOutputName;
+    if (!options.to) {
+        if (toStandardOutput) {
+            usageError("convert", "writing to standard output (-) needs --to png, ppm or pgm");
+        }
+        if (operands.size() > 2) {
+            usageError("convert", "several images need --to FORMAT and an output folder");
+        }
+        return;
+    }
+    if (toStandardOutput && operands.size() > 2) {
+        usageError("convert", "one image only goes to standard output (-)");
+    }
+    if (toStandardOutput && *options.to == OutputFormat::tiff) {
+        usageError("convert",
+                   "TIFF cannot go to standard output: libtiff goes back in its output to finish the file; "
+                   "write it to a file or a folder");
+    }
+}
 
 ConvertOptions parseConvertOptions(const Arguments& arguments) {
     ConvertOptions options;
@@ -42,6 +112,8 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
                 options.progress = false;
             } else if (takeOption(arguments, at, "--uncompressed", nullptr, "convert")) {
                 options.compressTiff = false;
+            } else if (takeBatchOption(arguments, at, options)) {
+                continue;
             } else if (!takeOption(arguments, at, "--module", &options.modulePath, "convert")) {
                 usageError("convert", "unknown option " + argument);
             }
@@ -52,11 +124,10 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
     if (options.help) {
         return options;
     }
-    if (operands.size() != 2) {
-        usageError("convert", "an image and an output are needed");
-    }
-    options.image = operands[0];
-    options.output = operands[1];
+    checkOperands(operands, options);
+    options.image = operands.front();
+    options.output = operands.back();
+    options.images.assign(operands.begin(), operands.end() - 1);
     return options;
 }
 
@@ -106,19 +177,19 @@ RasterShape shapeFor(const std::string& image, const ImageTags& tags, OutputForm
     return shape;
 }
 
-std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, OutputFile& output, const RasterShape& shape,
-                                        bool compressTiff) {
+std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, std::FILE* file, const std::string& name,
+                                        const RasterShape& shape, bool compressTiff) {
     switch (format) {
         case OutputFormat::png:
-            return makePngEncoder(output.file(), output.target(), shape);
+            return makePngEncoder(file, name, shape);
         case OutputFormat::tiff:
-            return makeTiffEncoder(output.file(), output.target(), shape, compressTiff);
+            return makeTiffEncoder(file, name, shape, compressTiff);
         case OutputFormat::ppm:
-            return makePpmEncoder(output.file(), output.target(), shape);
+            return makePpmEncoder(file, name, shape);
         case OutputFormat::pgm:
             break;
     }
-    return makePgmEncoder(output.file(), output.target(), shape);
+    return makePgmEncoder(file, name, shape);
 }
 
 // The row buffer, guarded so that the module cannot write past it. A one-band row is delivered as
@@ -158,16 +229,72 @@ private:
     std::uint32_t height_;
 };
 
-void convert(GeoSpotImage& image, const RasterShape& shape, OutputFormat format, OutputFile& output,
-             const ConvertOptions& options) {
-    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, output, shape, options.compressTiff);
+// One image's progress bar, made once the rows are known.
+class ImageProgress : public RowProgress {
+public:
+    explicit ImageProgress(bool enabled) : enabled_(enabled) {}
+    void begin(std::uint32_t rows, std::uint64_t rowBytes) override { bar_.emplace(rows, rowBytes, enabled_); }
+    void rowsDone(std::uint32_t done) override { bar_->update(done); }
+
+private:
+    bool enabled_;
+    std::optional<ProgressBar> bar_;
+};
+
+void convert(GeoSpotImage& image, const RasterShape& shape, OutputFormat format, std::FILE* file,
+             const std::string& name, const ConvertOptions& options, RowProgress& progress) {
+    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, file, name, shape, options.compressTiff);
     RowSource source(image, shape);
-    ProgressBar progress(shape.height, std::uint64_t{shape.width} * shape.bands, options.progress);
+    progress.begin(shape.height, std::uint64_t{shape.width} * shape.bands);
     for (std::uint32_t row = 0; row < shape.height; ++row) {
         encoder->writeRow(source.row(row));
-        progress.update(row + 1);
+        progress.rowsDone(row + 1);
     }
     encoder->finish();
+}
+
+// The image recognised and opened, and its shape checked against what kaspot writes in format.
+RasterShape openForConversion(GeoSpotImage& image, const std::string& path, OutputFormat format) {
+    if (!image.recognise()) {
+        throw HostError(exitNotRecognised, image.notRecognisedReason());
+    }
+    image.openReader();
+    return shapeFor(path, image.tags(), format, image.stream().size());
+}
+
+// The output file appears only once complete.
+void convertToFile(const LoadedModule& module, const std::string& imagePath, const std::string& outputPath,
+                   OutputFormat format, const ConvertOptions& options, RowProgress& progress) {
+    GeoSpotImage image(module, imagePath);
+    RasterShape shape = openForConversion(image, imagePath, format);
+    OutputFile output(outputPath);
+    convert(image, shape, format, output.file(), output.target(), options, progress);
+    output.commit();
+}
+
+void convertToStandardOutput(const LoadedModule& module, const ConvertOptions& options) {
+    GeoSpotImage image(module, options.image);
+    RasterShape shape = openForConversion(image, options.image, *options.to);
+    std::FILE* out = platform::binaryStandardOutput();
+    ImageProgress progress(options.progress);
+    convert(image, shape, *options.to, out, "standard output", options, progress);
+    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+        throw HostError(exitOutputFailed, "cannot write to standard output: " + platform::lastCError());
+    }
+}
+
+int convertIntoFolder(const LoadedModule& module, const ConvertOptions& options) {
+    BatchOptions batch;
+    batch.folder = options.output;
+    batch.extension = options.toExtension;
+    batch.overwrite = options.overwrite;
+    batch.jobs = options.jobs;
+    batch.progress = options.progress;
+    OutputFormat format = *options.to;
+    return convertBatch(options.images, batch,
+                        [&](const std::string& image, const std::string& output, RowProgress& rows) {
+                            convertToFile(module, image, output, format, options, rows);
+                        });
 }
 
 }  // namespace
@@ -202,21 +329,22 @@ int runConvert(const Arguments& arguments) {
         std::cout << convertUsage;
         return exitSuccess;
     }
+    if (options.to) {
+        LoadedModule module(findModule(options.modulePath));
+        if (options.output != standardOutputName) {
+            return convertIntoFolder(module, options);
+        }
+        convertToStandardOutput(module, options);
+        return exitSuccess;
+    }
     refuseOutputOverInput(options.image, options.output);
     std::optional<OutputFormat> format = formatForPath(options.output);
     if (!format) {
         usageError("convert", "cannot tell the format of " + options.output + ": use .png, .tif, .tiff, .ppm or .pgm");
     }
     LoadedModule module(findModule(options.modulePath));
-    GeoSpotImage image(module, options.image);
-    if (!image.recognise()) {
-        throw HostError(exitNotRecognised, image.notRecognisedReason());
-    }
-    image.openReader();
-    RasterShape shape = shapeFor(options.image, image.tags(), *format, image.stream().size());
-    OutputFile output(options.output);
-    convert(image, shape, *format, output, options);
-    output.commit();
+    ImageProgress progress(options.progress);
+    convertToFile(module, options.image, options.output, *format, options, progress);
     return exitSuccess;
 }
 

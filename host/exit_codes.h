@@ -19,6 +19,7 @@ enum ExitCode : int {
     exitRowNotDelivered = 8,  // the reader did not deliver a row
     exitOutputFailed = 9,     // the output cannot be created, written or put in place
     exitOutputIsInput = 10,   // the output path names the image or one of its side files
+    exitSomeFailed = 11,      // several images: some were not converted or described (each named on stderr)
 };
 
 class HostError : public std::runtime_error {

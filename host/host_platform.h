@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kaspot::platform {
 
@@ -31,6 +32,11 @@ void closeFile(NativeFile file);
 
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
+// The names in directory, "." and ".." left out, in no particular order; nothing, with the reason in error,
+// when it cannot be listed.
+std::optional<std::vector<std::string>> directoryEntries(const std::string& directory, std::string& error);
+// A file name as the file system compares names: folded to one letter case where case does not tell names apart.
+std::string comparableName(const std::string& name);
 // Whether two existing paths name one file (the same file system object, through any link); empty when
 // either does not exist.
 std::optional<bool> sameExistingFile(const std::string& first, const std::string& second);
@@ -45,14 +51,17 @@ bool flushToDisk(std::FILE* file, std::string& error);
 // Renames from onto to, replacing a file there in one step.
 bool replaceFile(const std::string& from, const std::string& to, std::string& error);
 void removeFile(const std::string& path);
-// Until stopped, an interrupt (or the console's closing) removes path before kaspot ends.
-void removeOnInterrupt(const std::string& path);
-void stopRemovingOnInterrupt();
+// Until stopped, an interrupt (or the console's closing) removes path before kaspot ends; several paths may be
+// held at once, from any thread. Answers the ticket that stops it, -1 when path cannot be held.
+int removeOnInterrupt(const std::string& path);
+void stopRemovingOnInterrupt(int ticket);
 // A duplicate of the open file's handle in the form libtiff's TIFFFdOpen takes, closed by TIFFClose; -1 on failure.
 int duplicateForTiff(std::FILE* file);
 void closeTiffDuplicate(int duplicate);
 
 bool standardErrorIsTerminal();
+// Standard output, set to take bytes as they are (Windows would otherwise turn each line feed into CR LF).
+std::FILE* binaryStandardOutput();
 
 // The loaded library, or null with the system's reason in error.
 void* loadLibrary(const std::string& path, std::string& error);

@@ -1,4 +1,5 @@
 // kaspot's calls to a POSIX system.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "host_platform.h"
+#include "interrupt_slots.h"
 
 namespace kaspot::platform {
 
@@ -60,6 +62,25 @@ bool isDirectory(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
+
+std::optional<std::vector<std::string>> directoryEntries(const std::string& directory, std::string& error) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) {
+        error = lastCError();
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
+    }
+    ::closedir(listing);
+    return names;
+}
+
+std::string comparableName(const std::string& name) { return name; }
 
 std::optional<bool> sameExistingFile(const std::string& first, const std::string& second) {
     struct stat a {};
@@ -144,36 +165,36 @@ void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
 namespace {
 
-// The temporary file an interrupt must remove; a plain buffer, since the signal handler may only unlink.
-char interruptedTemporary[4096];
+InterruptSlots<PATH_MAX> interruptedTemporaries;
 
-void removeTemporaryAndDie(int signalNumber) {
-    if (interruptedTemporary[0] != '\0') {
-        ::unlink(interruptedTemporary);
-    }
+void removeTemporariesAndDie(int signalNumber) {
+    interruptedTemporaries.removeAll([](const char* path) { ::unlink(path); });
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 
 }  // namespace
 
-void removeOnInterrupt(const std::string& path) {
-    if (path.size() >= sizeof interruptedTemporary) {
-        return;
-    }
-    std::memcpy(interruptedTemporary, path.c_str(), path.size() + 1);
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        std::signal(signalNumber, removeTemporaryAndDie);
-    }
+int removeOnInterrupt(const std::string& path) {
+    static const bool installed = [] {
+        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            std::signal(signalNumber, removeTemporariesAndDie);
+        }
+        return true;
+    }();
+    static_cast<void>(installed);
+    return interruptedTemporaries.hold(path);
 }
 
-void stopRemovingOnInterrupt() { interruptedTemporary[0] = '\0'; }
+void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
 
 int duplicateForTiff(std::FILE* file) { return ::dup(::fileno(file)); }
 
 void closeTiffDuplicate(int duplicate) { ::close(duplicate); }
 
 bool standardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+std::FILE* binaryStandardOutput() { return stdout; }
 
 void* loadLibrary(const std::string& path, std::string& error) {
     // The system loader searches its own path for a name without a slash; a file name is meant here.

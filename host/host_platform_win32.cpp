@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host_platform.h"
+#include "interrupt_slots.h"
 
 namespace kaspot::platform {
 
@@ -117,6 +118,38 @@ bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str(
 bool isDirectory(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::vector<std::string>> directoryEntries(const std::string& directory, std::string& error) {
+    std::string pattern = directory;
+    if (pattern.empty() || lastSeparator(pattern) != pattern.size() - 1) {
+        pattern += '\\';
+    }
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        error = lastSystemError();
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
+    } while (FindNextFileA(search, &found) != 0);
+    FindClose(search);
+    return names;
+}
+
+// Windows file names compare without regard to case, in the system code page's letters.
+std::string comparableName(const std::string& name) {
+    std::string folded = name;
+    if (!folded.empty()) {
+        CharLowerBuffA(folded.data(), static_cast<DWORD>(folded.size()));
+    }
+    return folded;
 }
 
 std::optional<bool> sameExistingFile(const std::string& first, const std::string& second) {
@@ -225,31 +258,23 @@ void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
 
 namespace {
 
-// The temporary file an interrupt must remove. The console runs its handler on a thread of its own while the
-// conversion goes on, so the name is a fixed buffer that is only ever emptied, never reallocated.
-char interruptedTemporary[MAX_PATH + 1];
+// The console runs its handler on a thread of its own while the conversions go on.
+InterruptSlots<MAX_PATH + 1> interruptedTemporaries;
 
-BOOL WINAPI removeTemporaryOnInterrupt(DWORD /*event*/) {
-    if (interruptedTemporary[0] != '\0') {
-        DeleteFileA(interruptedTemporary);
-    }
+BOOL WINAPI removeTemporariesOnInterrupt(DWORD /*event*/) {
+    interruptedTemporaries.removeAll([](const char* path) { DeleteFileA(path); });
     return FALSE;  // the default handler then ends the process
 }
 
 }  // namespace
 
-void removeOnInterrupt(const std::string& path) {
-    if (path.size() >= sizeof interruptedTemporary) {
-        return;
-    }
-    std::memcpy(interruptedTemporary, path.c_str(), path.size() + 1);
-    SetConsoleCtrlHandler(removeTemporaryOnInterrupt, TRUE);
+int removeOnInterrupt(const std::string& path) {
+    static const bool installed = SetConsoleCtrlHandler(removeTemporariesOnInterrupt, TRUE) != 0;
+    static_cast<void>(installed);
+    return interruptedTemporaries.hold(path);
 }
 
-void stopRemovingOnInterrupt() {
-    interruptedTemporary[0] = '\0';
-    SetConsoleCtrlHandler(removeTemporaryOnInterrupt, FALSE);
-}
+void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
 
 // libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
 int duplicateForTiff(std::FILE* file) {
@@ -268,6 +293,11 @@ void closeTiffDuplicate(int duplicate) { CloseHandle(reinterpret_cast<HANDLE>(st
 bool standardErrorIsTerminal() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::FILE* binaryStandardOutput() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    return stdout;
 }
 
 void* loadLibrary(const std::string& path, std::string& error) {

@@ -1,4 +1,4 @@
-// kaspot info: what the module says of itself and of one image, as text or as one JSON object.
+// kaspot info: what the module says of itself and of images, as text or as one JSON object a line.
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +8,7 @@
 #include "exit_codes.h"
 #include "geospot_image.h"
 #include "host_platform.h"
+#include "image_list.h"
 #include "json_writer.h"
 #include "module_loader.h"
 
@@ -16,7 +17,7 @@ namespace kaspot {
 namespace {
 
 struct InfoOptions {
-    std::string image;
+    std::vector<std::string> images;
     std::string modulePath;
     bool json = false;
     bool help = false;
@@ -35,6 +36,7 @@ struct InfoReport {
     bool recognised = false;
     bool opened = false;
     ImageTags tags;
+    std::string error;  // why the image could not be described
 };
 
 InfoOptions parseInfoOptions(const Arguments& arguments) {
@@ -52,13 +54,11 @@ InfoOptions parseInfoOptions(const Arguments& arguments) {
             } else if (!takeOption(arguments, at, "--module", &options.modulePath, "info")) {
                 usageError("info", "unknown option " + argument);
             }
-        } else if (options.image.empty()) {
-            options.image = argument;
         } else {
-            usageError("info", "one image only; unexpected " + argument);
+            options.images.push_back(argument);
         }
     }
-    if (options.image.empty() && !options.help) {
+    if (options.images.empty() && !options.help) {
         usageError("info", "no image given");
     }
     return options;
@@ -72,6 +72,7 @@ std::vector<std::string> extensionList(const char* const* list) {
     return extensions;
 }
 
+// The analyzer's answers are its own texts: it is kept as long as the reports that point into them.
 void describeModule(const LoadedModule& module, KaFileAnalyzer& analyzer, InfoReport& report) {
     report.modulePath = module.path();
     report.serviceKind = module.identify(kaModuleKindService);
@@ -158,7 +159,20 @@ std::string floatText(std::optional<float> value) {
     return digits;
 }
 
-void printText(const InfoReport& report) {
+void printTags(const ImageTags& tags) {
+    std::cout << "width (256):             " << integerText(tags.width) << "\n"
+              << "height (257):            " << integerText(tags.height) << "\n"
+              << "bits per sample (258):   " << integerText(tags.bitsPerSample) << "\n"
+              << "photometric (262):       " << integerText(tags.photometric, photometricName(tags.photometric)) << "\n"
+              << "samples per pixel (277): " << integerText(tags.samplesPerPixel) << "\n"
+              << "x resolution (282):      " << floatText(tags.xResolution) << "\n"
+              << "y resolution (283):      " << floatText(tags.yResolution) << "\n"
+              << "resolution unit (296):   " << integerText(tags.resolutionUnit, unitName(tags.resolutionUnit)) << "\n"
+              << "colour map (320):        " << colourMapSummary(tags) << "\n";
+}
+
+// The error line is for reports among several; one image alone keeps its error for standard error.
+void printText(const InfoReport& report, bool withError) {
     std::string extensions;
     for (const std::string& extension : report.extensions) {
         extensions += (extensions.empty() ? "" : " ") + extension;
@@ -173,23 +187,15 @@ void printText(const InfoReport& report) {
               << "extensions:              " << (extensions.empty() ? "(none)" : extensions) << "\n"
               << "legal notice:            " << orNone(report.legalNotice) << "\n"
               << "recognised:              " << (report.recognised ? "yes" : "no") << "\n";
-    if (!report.recognised) {
-        return;
+    if (report.recognised) {
+        std::cout << "opened:                  " << (report.opened ? "yes" : "no") << "\n";
     }
-    std::cout << "opened:                  " << (report.opened ? "yes" : "no") << "\n";
-    if (!report.opened) {
-        return;
+    if (report.opened) {
+        printTags(report.tags);
     }
-    const ImageTags& tags = report.tags;
-    std::cout << "width (256):             " << integerText(tags.width) << "\n"
-              << "height (257):            " << integerText(tags.height) << "\n"
-              << "bits per sample (258):   " << integerText(tags.bitsPerSample) << "\n"
-              << "photometric (262):       " << integerText(tags.photometric, photometricName(tags.photometric)) << "\n"
-              << "samples per pixel (277): " << integerText(tags.samplesPerPixel) << "\n"
-              << "x resolution (282):      " << floatText(tags.xResolution) << "\n"
-              << "y resolution (283):      " << floatText(tags.yResolution) << "\n"
-              << "resolution unit (296):   " << integerText(tags.resolutionUnit, unitName(tags.resolutionUnit)) << "\n"
-              << "colour map (320):        " << colourMapSummary(tags) << "\n";
+    if (withError && !report.error.empty()) {
+        std::cout << "error:                   " << report.error << "\n";
+    }
 }
 
 void writeColourMap(JsonWriter& json, const ImageTags& tags) {
@@ -257,19 +263,81 @@ void printJson(const InfoReport& report) {
     if (report.opened) {
         writeTags(json, report.tags);
     }
+    if (!report.error.empty()) {
+        json.string("error", platform::pathAsUtf8(report.error).c_str());
+    }
     json.endObject();
     std::cout << json.text() << "\n";
 }
 
-void print(const InfoReport& report, bool json) {
+void print(const InfoReport& report, bool json, bool withError) {
     if (json) {
         printJson(report);
     } else {
-        printText(report);
+        printText(report, withError);
     }
     if (!std::cout.flush()) {
         throw HostError(exitOutputFailed, "cannot write to standard output");
     }
+}
+
+// Fills in what the reader says of report.image; throws HostError when the image cannot be described, the
+// report then holding what was learned before.
+void describeImage(const LoadedModule& module, InfoReport& report) {
+    GeoSpotImage image(module, report.image);
+    report.recognised = image.recognise();
+    if (!report.recognised) {
+        throw HostError(exitNotRecognised, image.notRecognisedReason());
+    }
+    image.openReader();
+    report.opened = true;
+    report.tags = image.tags();
+}
+
+// One image, as kaspot info has always described it: the failure's own exit code, and in text form no report
+// for an image that cannot be opened at all.
+int describeOne(const LoadedModule& module, InfoReport report, bool json) {
+    try {
+        describeImage(module, report);
+    } catch (const HostError& error) {
+        report.error = error.what();
+        if (json || error.code() != exitImageMissing) {
+            print(report, json, false);
+        }
+        throw;
+    }
+    print(report, json, false);
+    return exitSuccess;
+}
+
+// Several images, or a folder: a report for each (text reports a blank line apart, JSON one object a line),
+// each failure also on standard error, and the batch's exit code.
+int describeMany(const LoadedModule& module, const InfoReport& moduleReport, const Arguments& operands, bool json) {
+    std::size_t failed = 0;
+    bool first = true;
+    for (const ListedImage& item : listImages(operands)) {
+        InfoReport report = moduleReport;
+        report.image = item.path;
+        if (!item.problem.empty()) {
+            report.error = item.path + ": " + item.problem;
+        } else {
+            try {
+                describeImage(module, report);
+            } catch (const HostError& error) {
+                report.error = error.what();
+            }
+        }
+        if (!json && !first) {
+            std::cout << "\n";
+        }
+        first = false;
+        print(report, json, true);
+        if (!report.error.empty()) {
+            ++failed;
+            std::cerr << "kaspot: " << report.error << "\n";
+        }
+    }
+    return failed == 0 ? exitSuccess : exitSomeFailed;
 }
 
 }  // namespace
@@ -281,25 +349,14 @@ int runInfo(const Arguments& arguments) {
         return exitSuccess;
     }
     LoadedModule module(findModule(options.modulePath));
-    GeoSpotImage image(module, options.image);
-    InfoReport report;
-    report.image = options.image;
-    describeModule(module, image.analyzer(), report);
-    report.recognised = image.recognise();
-    if (!report.recognised) {
-        print(report, options.json);
-        throw HostError(exitNotRecognised, image.notRecognisedReason());
+    AnalyzerPointer analyzer = module.newAnalyzer();
+    InfoReport moduleReport;
+    describeModule(module, *analyzer, moduleReport);
+    if (options.images.size() == 1 && !platform::isDirectory(options.images.front())) {
+        moduleReport.image = options.images.front();
+        return describeOne(module, moduleReport, options.json);
     }
-    try {
-        image.openReader();
-    } catch (const HostError&) {
-        print(report, options.json);
-        throw;
-    }
-    report.opened = true;
-    report.tags = image.tags();
-    print(report, options.json);
-    return exitSuccess;
+    return describeMany(module, moduleReport, options.images, options.json);
 }
 
 }  // namespace kaspot

@@ -29,7 +29,7 @@ OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
     if (file_ == nullptr) {
         fail("cannot write " + target_, error);
     }
-    platform::removeOnInterrupt(temporary_);
+    interruptTicket_ = platform::removeOnInterrupt(temporary_);
 }
 
 OutputFile::~OutputFile() {
@@ -39,7 +39,7 @@ OutputFile::~OutputFile() {
     if (!committed_) {
         platform::removeFile(temporary_);
     }
-    platform::stopRemovingOnInterrupt();
+    platform::stopRemovingOnInterrupt(interruptTicket_);
 }
 
 void OutputFile::commit() {

@@ -28,6 +28,7 @@ private:
     std::string temporary_;
     std::FILE* file_ = nullptr;
     bool committed_ = false;
+    int interruptTicket_ = -1;
 };
 
 }  // namespace kaspot

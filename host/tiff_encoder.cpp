@@ -13,8 +13,9 @@ namespace kaspot {
 
 namespace {
 
-// libtiff's message for the latest error, kept for kaspot's own message instead of being printed.
-char tiffMessage[512];
+// libtiff's message for the latest error, kept for kaspot's own message instead of being printed. libtiff calls
+// its handler on the thread that made the failing call, so conversions side by side each keep their own.
+thread_local char tiffMessage[512];
 
 void noteTiffError(const char* module, const char* format, va_list arguments) {
     int used = std::snprintf(tiffMessage, sizeof tiffMessage, "%s: ", module != nullptr ? module : "libtiff");
@@ -33,8 +34,12 @@ class TiffEncoder : public RowEncoder {
 public:
     TiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, bool compress)
         : name_(std::move(name)), shape_(shape), compress_(compress) {
-        TIFFSetErrorHandler(noteTiffError);
-        TIFFSetWarningHandler(nullptr);
+        static const bool handlersSet = [] {
+            TIFFSetErrorHandler(noteTiffError);
+            TIFFSetWarningHandler(nullptr);
+            return true;
+        }();
+        static_cast<void>(handlersSet);
         tiffMessage[0] = '\0';
         std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
         int descriptor = platform::duplicateForTiff(file);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build test host gdal bench fuzz lint windows)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build test host gdal bench fuzz lint windows package)
 set -euo pipefail
 
 packages_for() {
@@ -12,6 +12,7 @@ packages_for() {
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-14-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
+        package) echo "dpkg-dev fakeroot lintian file" ;;
         windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 libz-mingw-w64-dev dpkg-dev clang" ;;
         *) echo "unknown package group: $1" >&2; exit 2 ;;
     esac

@@ -17,6 +17,9 @@ echo "== The module alone, configured with a compiler and CMake only"
 cmake --preset module-only >/dev/null
 cmake --build --preset module-only -j "$jobs"
 
+echo "== Debian packages: built by cpack, checked by lintian, unpacked and run"
+bash scripts/packages.sh
+
 echo "== Formatting"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 

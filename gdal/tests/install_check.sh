@@ -11,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 plugins="$work/prefix/$libdir/gdalplugins"
-for installed in "$plugins/gdal_GeoSPOT.so" "$work/prefix/$libdir/kaspotrd80.so"; do
+for installed in "$plugins/gdal_GeoSPOT.so" "$work/prefix/$libdir/kaspotrd80/kaspotrd80.so"; do
     [ -e "$installed" ] || { echo "not installed: ${installed#"$work/prefix/"}" >&2; exit 1; }
 done
 info=$(KASPOT_MODULE= GDAL_DRIVER_PATH="$plugins" gdalinfo -if GeoSPOT "$image")

@@ -50,16 +50,61 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"info", "--colour", relief(dir)};
      },
      2, "unknown option --colour"},
-    {"InfoTwoImages",
+    {"ConvertSeveralImagesWithoutTo",
      [](const TempDir& dir) {
-         return std::vector<std::string>{"info", relief(dir), relief(dir)};
+         return std::vector<std::string>{"convert", relief(dir), relief(dir), dir.path("")};
      },
-     2, "one image only"},
+     2, "several images need --to FORMAT and an output folder"},
     {"ConvertWithoutOutput",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", relief(dir)};
      },
      2, "an image and an output are needed"},
+    {"ConvertToUnknownFormat",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "jpg", relief(dir), dir.path("")};
+     },
+     2, "--to takes png, tif, tiff, ppm or pgm, not jpg"},
+    {"ConvertToAFileName",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to=a.png", relief(dir), dir.path("")};
+     },
+     2, "--to takes png, tif, tiff, ppm or pgm, not a.png"},
+    {"ConvertToWithoutOutput",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "png", relief(dir)};
+     },
+     2, "an image and an output are needed"},
+    {"ConvertJobsOutOfRange",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "png", "--jobs", "0", relief(dir), dir.path("")};
+     },
+     2, "--jobs takes a number from 1 to 32, not 0"},
+    {"StandardOutputWithoutTo",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", relief(dir), "-"};
+     },
+     2, "writing to standard output (-) needs --to png, ppm or pgm"},
+    {"StandardOutputTiff",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "tif", relief(dir), "-"};
+     },
+     2, "TIFF cannot go to standard output"},
+    {"StandardOutputTwoImages",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "png", relief(dir), relief(dir), "-"};
+     },
+     2, "one image only goes to standard output"},
+    {"BatchIntoAMissingFolder",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "png", relief(dir), dir.path("none")};
+     },
+     9, "it is not an existing folder"},
+    {"BatchIntoAFile",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--to", "png", relief(dir), dir.write("taken.png", "x")};
+     },
+     9, "it is not an existing folder"},
     {"ConvertModuleWithoutValue",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", relief(dir), "x.png", "--module"};

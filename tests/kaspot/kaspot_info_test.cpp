@@ -114,6 +114,103 @@ TEST(InfoJson, NotRecognisedStillDescribesTheModule) {
     EXPECT_EQ(json.object.count("tags"), 0u);
 }
 
+// Each line of text parsed as one JSON object.
+std::vector<JsonValue> jsonLines(const std::string& text) {
+    std::vector<JsonValue> objects;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "every object ends its line";
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::optional<JsonValue> json = parseJson(line);
+        EXPECT_TRUE(json && json->kind == JsonValue::Kind::object) << "not one JSON object: " << line;
+        objects.push_back(json.value_or(JsonValue{}));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return objects;
+}
+
+TEST(InfoJsonLines, OneObjectALineForEveryImageAndTheErrorOfEachBadOne) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "tiles/relief", {});
+    WrittenImage scene = writeThreeBand(dir, "tiles/scene", 321, 9, 2);
+    dir.write("tiles/lonely.bil", Bytes(10, 0));
+    std::string lonely = listedPath(dir.path("tiles"), "lonely.bil");
+    std::string missing = dir.path("gone.bil");
+    RunResult run = runKaspot({"info", "--json", dir.path("tiles"), missing});
+    EXPECT_EQ(run.exitCode, 11);
+
+    std::vector<JsonValue> objects = jsonLines(run.out);
+    ASSERT_EQ(objects.size(), 4u) << run.out;
+    EXPECT_EQ(objects[0]["image"].string, lonely);
+    EXPECT_EQ(objects[1]["image"].string, listedPath(dir.path("tiles"), "relief.bil"));
+    EXPECT_EQ(objects[2]["image"].string, listedPath(dir.path("tiles"), "scene.bil"));
+    EXPECT_EQ(objects[3]["image"].string, missing);
+    EXPECT_FALSE(objects[0]["recognised"].boolean);
+    EXPECT_NE(objects[0]["error"].string.find("is not recognised"), std::string::npos);
+    EXPECT_EQ(objects[1]["tags"]["width"].number, relief.width);
+    EXPECT_EQ(objects[2]["tags"]["samplesPerPixel"].number, 3);
+    EXPECT_EQ(objects[1].object.count("error"), 0u);
+    EXPECT_EQ(objects[2].object.count("error"), 0u);
+    EXPECT_NE(objects[3]["error"].string.find("cannot open image"), std::string::npos);
+    for (const JsonValue& object : objects) {
+        expectModuleIdentity(object);
+    }
+    EXPECT_NE(run.err.find("kaspot: " + lonely + " is not recognised"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kaspot: cannot open image " + missing), std::string::npos) << run.err;
+}
+
+TEST(InfoJsonLines, EveryImageDescribedIsExitZero) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "relief", {});
+    WrittenImage scene = writeThreeBand(dir, "scene", 123);
+    RunResult run = runKaspot({"info", "--json", relief.path, scene.path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<JsonValue> objects = jsonLines(run.out);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_TRUE(objects[0]["opened"].boolean);
+    EXPECT_TRUE(objects[1]["opened"].boolean);
+}
+
+// One image keeps its own exit code; with --json an image that cannot be opened still gives its object.
+TEST(InfoJson, AMissingImageGivesItsObjectWithTheError) {
+    TempDir dir;
+    std::string missing = dir.path("gone.bil");
+    JsonValue json = infoJson(missing, 4);
+    EXPECT_EQ(json["image"].string, missing);
+    EXPECT_FALSE(json["recognised"].boolean);
+    EXPECT_NE(json["error"].string.find("cannot open image " + missing), std::string::npos);
+}
+
+TEST(InfoText, SeveralImagesABlankLineApartEachFailureWithItsError) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "relief", {});
+    std::string lonely = dir.write("lonely.bil", Bytes(10, 0));
+    RunResult run = runKaspot({"info", relief.path, lonely});
+    EXPECT_EQ(run.exitCode, 11);
+    std::size_t gap = run.out.find("\n\nimage:                   " + lonely + "\n");
+    ASSERT_NE(gap, std::string::npos) << run.out;
+    std::string first = run.out.substr(0, gap + 1);
+    std::string second = run.out.substr(gap + 2);
+    EXPECT_EQ(first.rfind("image:                   " + relief.path + "\n", 0), 0u) << first;
+    EXPECT_NE(first.find("width (256):             7\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find("error:"), std::string::npos) << first;
+    EXPECT_NE(second.find("recognised:              no\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("error:                   " + lonely + " is not recognised"), std::string::npos) << second;
+    EXPECT_NE(run.err.find("kaspot: " + lonely + " is not recognised"), std::string::npos) << run.err;
+}
+
+// The one-image text form is as it was: the failure on standard error only.
+TEST(InfoText, OneImageNotRecognisedHasNoErrorLine) {
+    TempDir dir;
+    std::string lonely = dir.write("lonely.bil", Bytes(10, 0));
+    RunResult run = runKaspot({"info", lonely});
+    expectOneLineFailure(run, 5, "is not recognised");
+    EXPECT_NE(run.out.find("recognised:              no\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("error:"), std::string::npos) << run.out;
+}
+
 TEST(InfoText, NamesEveryAnswer) {
     TempDir dir;
     WrittenImage image = writeOneBand(dir, "relief", {});

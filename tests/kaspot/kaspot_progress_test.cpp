@@ -113,6 +113,23 @@ TEST(Progress, NotDrawnForASmallImage) {
     EXPECT_EQ(run.terminal, "");
 }
 
+// One line for the batch: its files and bytes, reaching all of them.
+TEST(Progress, OneLineForABatch) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+    TempDir dir;
+    for (const char* name : {"north", "south"}) {
+        dir.write(std::string("tiles/") + name + ".hdr", "NCOLS 4096\nNROWS 2048\n");
+        dir.write(std::string("tiles/") + name + ".bil", Bytes(4096u * 2048u, 5));
+    }
+    dir.write("out/placeholder", "");
+    TerminalRun run = runOnTerminal({"convert", "--to", "pgm", dir.path("tiles"), dir.path("out")});
+    EXPECT_EQ(run.exitCode, 0) << run.terminal;
+    EXPECT_NE(run.terminal.find("\rconverting 0/2 files, "), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("\rconverting 2/2 files, 16.0 MiB of 16.0 MiB ["), std::string::npos) << run.terminal;
+    EXPECT_NE(run.terminal.find("] 100%"), std::string::npos) << run.terminal;
+    EXPECT_EQ(run.terminal.find("\rconverting ["), std::string::npos) << "no bar of its own for each image";
+}
+
 TEST(Progress, NotDrawnWhenStandardErrorIsNoTerminal) {
     TempDir dir;
     RunResult run = runKaspot({"convert", largeImage(dir), dir.path("large.pgm")});

@@ -48,16 +48,20 @@ std::string commandLineArgument(const std::string& argument) {
     return text + "\"";
 }
 
-// Everything written into the pipe until its last writer closes it, read as text: the C runtime writes each
-// line break as CR LF, and reading in text mode gives it back as LF. Closes the pipe.
+// Everything written into the pipe until its last writer closes it. Closes the pipe.
 std::string drain(HANDLE pipe) {
-    std::string text;
+    std::string bytes;
     char chunk[4096];
     DWORD got = 0;
     while (ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) {
-        text.append(chunk, got);
+        bytes.append(chunk, got);
     }
     CloseHandle(pipe);
+    return bytes;
+}
+
+// Output read as text: the C runtime writes each line break as CR LF, and text mode gives it back as LF.
+std::string asText(const std::string& text) {
     std::string lines;
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] != '\r' || at + 1 == text.size() || text[at + 1] != '\n') {
@@ -173,8 +177,9 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
         return result;
     }
     // Standard error is drained beside standard output, so that neither pipe fills up and stops the child.
-    std::thread errReader([&] { result.err = drain(errReading); });
-    result.out = drain(outReading);
+    std::thread errReader([&] { result.err = asText(drain(errReading)); });
+    result.outBytes = drain(outReading);
+    result.out = asText(result.outBytes);
     errReader.join();
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
@@ -217,11 +222,20 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = drain(out);
+    result.outBytes = result.out;
     result.err = drain(err);
     return result;
 }
 
 #endif
+
+std::string listedPath(const std::string& folder, const std::string& name) {
+#if defined(_WIN32)
+    return folder + "\\" + name;
+#else
+    return folder + "/" + name;
+#endif
+}
 
 Bytes readBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -13,8 +13,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 struct RunResult {
     int exitCode = -1;
-    std::string out;
+    std::string out;  // as text: a Windows line end (CR LF) read back as LF
     std::string err;
+    std::string outBytes;  // standard output byte for byte, for binary output
 };
 
 // Runs kaspot with arguments; environment entries are set (an empty value unsets the variable).
@@ -31,6 +32,8 @@ std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments);
 
 // The path as the system completes it (on Windows: with the drive, every separator a backslash).
 std::string fullPath(const std::string& path);
+// The path kaspot gives to a file it finds in folder (it joins them with the system's separator).
+std::string listedPath(const std::string& folder, const std::string& name);
 // The path kaspot gives to the file name beside its own executable.
 std::string besideKaspot(const std::string& name);
 

@@ -1,0 +1,287 @@
+// kaspot convert's batch form and standard output, end to end: every good image converted and decoded again,
+// every bad one named on standard error while the others go on, the exit code telling whether all were
+// converted; outputs that exist kept unless --overwrite; one output name never shared; PNG, PPM and PGM on
+// standard output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "kaspot/decoders.h"
+#include "kaspot/geospot_images.h"
+#include "kaspot/kaspot_runner.h"
+#include "support/temp_dir.h"
+
+namespace kaspot::testing {
+namespace {
+
+using kaspotrd::testing::TempDir;
+
+constexpr int exitSomeFailed = 11;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        found.push_back(line);
+    }
+    return found;
+}
+
+// The lines of err that report image, "kaspot: IMAGE: ...".
+std::vector<std::string> reportsOf(const std::string& err, const std::string& image) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines(err)) {
+        if (line.rfind("kaspot: " + image + ": ", 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+void expectReported(const RunResult& run, const std::string& image, const std::string& reason) {
+    std::vector<std::string> found = reportsOf(run.err, image);
+    ASSERT_EQ(found.size(), 1u) << image << " in:\n" << run.err;
+    EXPECT_NE(found.front().find(reason), std::string::npos) << found.front();
+}
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void expectPng(const std::string& path, const WrittenImage& image) {
+    DecodedImage decoded = decodePng(path);
+    ASSERT_EQ(decoded.error, "") << path;
+    EXPECT_EQ(decoded.width, image.width) << path;
+    EXPECT_EQ(decoded.height, image.height) << path;
+    EXPECT_EQ(decoded.pixels, image.samples) << path;
+}
+
+// No file is left half written: no hidden temporary name in the folder.
+void expectNoTemporaries(const std::string& folder) {
+    for (const std::string& name : listDirectory(folder)) {
+        EXPECT_EQ(name.find(".kaspot-"), std::string::npos) << name;
+    }
+}
+
+// Four images kaspot converts, three it cannot, and files a folder's listing must leave out.
+struct MixedFolder {
+    WrittenImage relief, scene, capitals, nested;
+    std::string headerless, wrongLength, deep;
+};
+
+MixedFolder writeMixedFolder(const TempDir& dir) {
+    MixedFolder folder;
+    folder.relief = writeOneBand(dir, "tiles/relief", {});
+    folder.scene = writeThreeBand(dir, "tiles/scene", 321);
+    OneBandLayout wide;
+    wide.width = 19;
+    folder.capitals = writeOneBand(dir, "tiles/wide", wide);
+    std::filesystem::rename(folder.capitals.path, dir.path("tiles/wide.BIL"));
+    folder.capitals.path = dir.path("tiles/wide.BIL");
+    folder.nested = writeOneBand(dir, "tiles/deeper/inner", {});  // not converted: no recursion
+    // Named as kaspot names what it finds in the folder.
+    dir.write("tiles/headerless.bil", Bytes(35, 1));
+    folder.headerless = listedPath(dir.path("tiles"), "headerless.bil");
+    dir.write("tiles/short.hdr", "NCOLS 7\nNROWS 5\n");
+    dir.write("tiles/short.bil", Bytes(34, 1));
+    folder.wrongLength = listedPath(dir.path("tiles"), "short.bil");
+    dir.write("tiles/deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\n");
+    dir.write("tiles/deep.bil", Bytes(16, 1));
+    folder.deep = listedPath(dir.path("tiles"), "deep.bil");
+    dir.write("tiles/notes.txt", "not an image");
+    dir.write("out/placeholder", "");
+    return folder;
+}
+
+TEST(Batch, AFolderOfGoodAndBadImages) {
+    TempDir dir;
+    MixedFolder folder = writeMixedFolder(dir);
+    std::map<std::string, Bytes> inputs = snapshot(dir.path("tiles"));
+
+    RunResult run = runKaspot({"convert", "--to", "png", dir.path("tiles"), dir.path("out")});
+    EXPECT_EQ(run.exitCode, exitSomeFailed) << run.err;
+    EXPECT_EQ(run.out, "");
+    expectPng(dir.path("out/relief.png"), folder.relief);
+    expectPng(dir.path("out/scene.png"), folder.scene);
+    expectPng(dir.path("out/wide.png"), folder.capitals);
+    expectReported(run, folder.headerless, "does not exist");
+    expectReported(run, folder.wrongLength, "does not describe a file of 34 bytes");
+    expectReported(run, folder.deep, "8-bit samples only");
+    EXPECT_EQ(lines(run.err).back(), "kaspot: 3 converted, 3 not (each named above)");
+    EXPECT_EQ(lines(run.err).size(), 4u) << run.err;
+    EXPECT_EQ(listDirectory(dir.path("out")),
+              (std::vector<std::string>{"placeholder", "relief.png", "scene.png", "wide.png"}));
+    EXPECT_EQ(snapshot(dir.path("tiles")), inputs) << "the inputs are unchanged";
+}
+
+TEST(Batch, ImagesNamedOneByOneBesideAFolder) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "a/relief", {});
+    WrittenImage scene = writeThreeBand(dir, "b/scene", 123);
+    WrittenImage lone = writeThreeBand(dir, "c/lone", 321, 3, 9);
+    dir.write("out/placeholder", "");
+    RunResult run = runKaspot({"convert", "--to=png", "--jobs", "2", relief.path, dir.path("missing.bil"),
+                               dir.path("c/"), scene.path, dir.path("out/")});
+    EXPECT_EQ(run.exitCode, exitSomeFailed);
+    expectReported(run, dir.path("missing.bil"), "cannot open image");
+    expectPng(dir.path("out/relief.png"), relief);
+    expectPng(dir.path("out/scene.png"), scene);
+    expectPng(dir.path("out/lone.png"), lone);
+}
+
+TEST(Batch, AllConvertedIsExitZeroAndSilent) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "in/relief", {});
+    WrittenImage scene = writeThreeBand(dir, "in/scene", 321);
+    dir.write("out/placeholder", "");
+    RunResult run = runKaspot({"convert", "--to", "tif", dir.path("in"), dir.path("out")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(decodeTiff(dir.path("out/relief.tif")).pixels, relief.samples);
+    EXPECT_EQ(decodeTiff(dir.path("out/scene.tif")).pixels, scene.samples);
+    expectNoTemporaries(dir.path("out"));
+}
+
+TEST(Batch, AnExistingOutputIsKeptUnlessOverwriteIsGiven) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "in/relief", {});
+    WrittenImage scene = writeThreeBand(dir, "in/scene", 321);
+    std::string earlier = dir.write("out/relief.png", "the earlier picture");
+
+    RunResult kept = runKaspot({"convert", "--to", "png", relief.path, scene.path, dir.path("out")});
+    EXPECT_EQ(kept.exitCode, exitSomeFailed);
+    expectReported(kept, relief.path, "exists already (--overwrite replaces it)");
+    EXPECT_EQ(readBytes(earlier), bytesOf("the earlier picture"));
+    expectPng(dir.path("out/scene.png"), scene);
+
+    RunResult replaced = runKaspot({"convert", "--to", "png", "--overwrite", relief.path, scene.path, dir.path("out")});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err;
+    expectPng(earlier, relief);
+}
+
+TEST(Batch, TwoImagesOfOneNameDoNotShareAnOutput) {
+    TempDir dir;
+    WrittenImage first = writeOneBand(dir, "north/tile", {});
+    WrittenImage second = writeThreeBand(dir, "south/tile", 321);
+    dir.write("out/placeholder", "");
+    RunResult run = runKaspot({"convert", "--to", "png", first.path, second.path, dir.path("out")});
+    EXPECT_EQ(run.exitCode, exitSomeFailed);
+    expectReported(run, second.path, "is the output of " + first.path + " already");
+    EXPECT_TRUE(reportsOf(run.err, first.path).empty()) << run.err;
+    expectPng(dir.path("out/tile.png"), first);
+}
+
+TEST(Batch, OneImageNamedTwiceIsConvertedOnce) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "in/relief", {});
+    dir.write("out/placeholder", "");
+    RunResult run = runKaspot({"convert", "--to", "pgm", relief.path, dir.path("in"), dir.path("out")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(decodeNetpbm(dir.path("out/relief.pgm")).pixels, relief.samples);
+}
+
+// An image whose output would be the image itself is refused, as in the one-image form.
+TEST(Batch, AnOutputThatIsTheImageIsRefused) {
+    TempDir dir;
+    WrittenImage image = writeOneBand(dir, "in/odd", {});
+    std::filesystem::rename(image.path, dir.path("in/odd.ppm"));
+    std::map<std::string, Bytes> before = snapshot(dir.path("in"));
+    RunResult run = runKaspot({"convert", "--to", "ppm", "--overwrite", dir.path("in/odd.ppm"), dir.path("in")});
+    EXPECT_EQ(run.exitCode, exitSomeFailed);
+    expectReported(run, dir.path("in/odd.ppm"), "refusing to write");
+    EXPECT_EQ(snapshot(dir.path("in")), before);
+}
+
+TEST(Batch, AFolderWithoutImagesIsNamed) {
+    TempDir dir;
+    WrittenImage relief = writeOneBand(dir, "in/relief", {});
+    dir.write("empty/readme.txt", "no images here");
+    dir.write("out/placeholder", "");
+    RunResult run = runKaspot({"convert", "--to", "png", dir.path("empty"), relief.path, dir.path("out")});
+    EXPECT_EQ(run.exitCode, exitSomeFailed);
+    expectReported(run, dir.path("empty"), "holds no .bil image");
+    expectPng(dir.path("out/relief.png"), relief);
+}
+
+// Many images on every worker: each output holds its own image's pixels, none is lost or mixed up.
+TEST(Batch, ManyImagesAtOnce) {
+    TempDir dir;
+    std::vector<WrittenImage> images;
+    for (std::uint32_t i = 0; i < 48; ++i) {
+        OneBandLayout layout;
+        layout.width = 5 + i;
+        layout.height = 3 + i % 5;
+        layout.colourTable = i % 2 == 0;
+        images.push_back(writeOneBand(dir, "many/tile" + std::to_string(i), layout));
+    }
+    dir.write("out/placeholder", "");
+    RunResult run = runKaspot({"convert", "--to", "pgm", "--jobs", "8", dir.path("many"), dir.path("out")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (std::uint32_t i = 0; i < images.size(); ++i) {
+        DecodedImage decoded = decodeNetpbm(dir.path("out/tile" + std::to_string(i) + ".pgm"));
+        ASSERT_EQ(decoded.error, "") << i;
+        EXPECT_EQ(decoded.width, images[i].width) << i;
+        EXPECT_EQ(decoded.pixels, images[i].samples) << i;
+    }
+    EXPECT_EQ(listDirectory(dir.path("out")).size(), images.size() + 1);
+    expectNoTemporaries(dir.path("out"));
+}
+
+struct StandardOutputCase {
+    const char* name;
+    bool oneBand;
+    const char* to;
+    DecodedImage (*decode)(const std::string&);
+    bool expandPalette;  // PPM of one band: the colour table applied
+};
+
+void PrintTo(const StandardOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class StandardOutputTest : public ::testing::TestWithParam<StandardOutputCase> {};
+
+TEST_P(StandardOutputTest, WritesTheImageAndNothingElse) {
+    const StandardOutputCase& c = GetParam();
+    TempDir dir;
+    WrittenImage image = c.oneBand ? writeOneBand(dir, "relief", {}) : writeThreeBand(dir, "scene", 321);
+    std::map<std::string, Bytes> before = snapshot(dir.path(""));
+
+    RunResult run = runKaspot({"convert", image.path, "-", "--to", c.to});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(snapshot(dir.path("")), before) << "no file written";
+
+    DecodedImage decoded = c.decode(dir.write(std::string("copy.") + c.to, run.outBytes));
+    ASSERT_EQ(decoded.error, "");
+    EXPECT_EQ(decoded.width, image.width);
+    EXPECT_EQ(decoded.height, image.height);
+    Bytes want = image.samples;
+    if (c.expandPalette) {
+        want.clear();
+        for (std::uint8_t index : image.samples) {
+            Rgb colour = tableColour(index);
+            want.insert(want.end(), {colour.red, colour.green, colour.blue});
+        }
+    }
+    EXPECT_EQ(decoded.pixels, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StandardOutputTest,
+                         ::testing::Values(StandardOutputCase{"OneBandPng", true, "png", decodePng, false},
+                                           StandardOutputCase{"ThreeBandPng", false, "png", decodePng, false},
+                                           StandardOutputCase{"OneBandPpm", true, "ppm", decodeNetpbm, true},
+                                           StandardOutputCase{"ThreeBandPpm", false, "ppm", decodeNetpbm, false},
+                                           StandardOutputCase{"OneBandPgm", true, "pgm", decodeNetpbm, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StandardOutput, AFailureWritesNothingThere) {
+    TempDir dir;
+    std::string image = dir.write("bare.bil", Bytes(35, 1));
+    RunResult run = runKaspot({"convert", "--to", "png", image, "-"});
+    expectOneLineFailure(run, 5, "not recognised");
+    EXPECT_EQ(run.outBytes, "");
+}
+
+}  // namespace
+}  // namespace kaspot::testing
