@@ -97,7 +97,7 @@ struct ColourTableImage {
 void openWithColourTable(benchmark::State& state) {
     ColourTableImage image;
     GeoSpotAnalyzer analyzer;
-    std::unique_ptr<KaFileReader> reader;
+    std::unique_ptr<KaFileReader, KaReleaser> reader;
     if (analyzer.identify(&image.stream, nullptr) == 2) {
         reader.reset(analyzer.createReader(&image.stream));
     }

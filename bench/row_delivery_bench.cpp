@@ -55,7 +55,7 @@ struct OpenedImage {
     std::uint32_t rows;
     testing::MemoryStream stream;
     GeoSpotAnalyzer analyzer;
-    std::unique_ptr<KaFileReader> reader;
+    std::unique_ptr<KaFileReader, KaReleaser> reader;
     std::vector<std::uint8_t> row = std::vector<std::uint8_t>(fileRowBytes);  // one for both, at one address
 };
 

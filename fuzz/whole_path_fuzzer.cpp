@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // of an unrecognised image must be just as safe.
     kaspotrd::GeoSpotAnalyzer analyzer;
     analyzer.identify(&stream, nullptr);
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     if (!reader) {
         return 0;
     }

@@ -15,7 +15,7 @@ class FileStream final : public KaFileStream {
 public:
     // Opens path for reading; isOpen() tells whether it opened as a regular file.
     explicit FileStream(std::string path);
-    ~FileStream() override;
+    ~FileStream();
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
 

@@ -10,13 +10,9 @@
 
 namespace kaspotrd::gdal {
 
-// Objects the module made end through their own destructor, which hands their storage back to the module.
-struct ModuleObjectDeleter {
-    void operator()(KaFileAnalyzer* analyzer) const { delete analyzer; }
-    void operator()(KaFileReader* reader) const { delete reader; }
-};
-using AnalyzerPointer = std::unique_ptr<KaFileAnalyzer, ModuleObjectDeleter>;
-using ReaderPointer = std::unique_ptr<KaFileReader, ModuleObjectDeleter>;
+// Objects the module made end through kaRelease, which hands their storage back to the module.
+using AnalyzerPointer = std::unique_ptr<KaFileAnalyzer, KaReleaser>;
+using ReaderPointer = std::unique_ptr<KaFileReader, KaReleaser>;
 
 class ModuleLibrary {
 public:

@@ -32,10 +32,6 @@ struct ImageTags {
 // when the module could not name one.
 std::string sideFilePath(const std::string& imagePath, const std::string& extension);
 
-struct ReaderDeleter {
-    void operator()(KaFileReader* reader) const { delete reader; }
-};
-
 class GeoSpotImage {
 public:
     // Opens the image file; throws HostError(exitImageMissing) when it cannot be read.
@@ -57,7 +53,7 @@ private:
     std::string path_;
     AnalyzerPointer analyzer_;
     std::unique_ptr<ImageStream> stream_;
-    std::unique_ptr<KaFileReader, ReaderDeleter> reader_;  // declared after the stream it borrows
+    std::unique_ptr<KaFileReader, KaReleaser> reader_;  // declared after the stream it borrows
 };
 
 }  // namespace kaspot

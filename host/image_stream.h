@@ -12,11 +12,11 @@
 
 namespace kaspot {
 
-class ImageStream : public KaFileStream {
+class ImageStream final : public KaFileStream {
 public:
     // Opens path for reading; throws HostError(exitImageMissing) when it does not exist or cannot be read.
     explicit ImageStream(std::string path);
-    ~ImageStream() override;
+    ~ImageStream();
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 

@@ -10,10 +10,7 @@
 
 namespace kaspot {
 
-struct AnalyzerDeleter {
-    void operator()(KaFileAnalyzer* analyzer) const { delete analyzer; }
-};
-using AnalyzerPointer = std::unique_ptr<KaFileAnalyzer, AnalyzerDeleter>;
+using AnalyzerPointer = std::unique_ptr<KaFileAnalyzer, KaReleaser>;
 
 // A loaded module; unloaded when destroyed, so every object it made must be gone by then.
 class LoadedModule {

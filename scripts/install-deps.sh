@@ -13,7 +13,7 @@ packages_for() {
         fuzz) echo "clang libclang-rt-14-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
         package) echo "dpkg-dev fakeroot lintian file" ;;
-        windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 libz-mingw-w64-dev dpkg-dev" ;;
+        windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 libz-mingw-w64-dev dpkg-dev clang" ;;
         *) echo "unknown package group: $1" >&2; exit 2 ;;
     esac
 }

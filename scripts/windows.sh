@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds kaspotrd80.dll, kaspot.exe and the tests for 32-bit Windows into build-windows/ (libpng and
 # libtiff cross-built first by windows-deps.sh), checks the export and import tables, runs every test under
-# 32-bit Wine in a throwaway prefix, and has kaspot.exe convert the samples as the native kaspot does.
+# 32-bit Wine in a throwaway prefix (among them a host built with Microsoft's C++ ABI by clang), checks the
+# calling conventions at the DLL's Microsoft-layout entries, and has kaspot.exe convert the samples as the native
+# kaspot does.
 #
 # An i686 program under a Wine without its 32-bit half runs nothing and still exits 0, so success here is
 # read from the tests' own closing lines, not from exit codes alone.
@@ -42,6 +44,18 @@ exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$tables" | sed -
 echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")"
 system_imports_only "$dll"
 system_imports_only "$build/kaspot.exe"
+system_imports_only "$build/tests/windows/microsoft_abi_host.exe"
+
+# Machine code at the positions whose convention a host built with Microsoft's compiler sees differently from
+# MinGW's natural one: each destructor entry pops its flag, and reserved16 pops its hidden result pointer (ret 4).
+disassembly=$(i686-w64-mingw32-objdump -d -C --no-show-raw-insn "$dll")
+for entry in 'kaspotrd::GeoSpotAnalyzer::destroy(unsigned int)' 'kaspotrd::GeoSpotReader::destroy(unsigned int)' \
+    'KaFileReader::reserved16(KaWordPair*)'; do
+    returns=$(awk -v start="<$entry>:" 'index($0, start) { inside = 1; next } /^$/ { inside = 0 }
+        inside && $2 ~ /^ret/ { print $2, $3 }' <<<"$disassembly" | sort -u)
+    [ "$returns" = 'ret $0x4' ] || fail "$entry returns with '${returns:-nothing found}', not 'ret \$0x4'"
+    echo "windows: $entry pops its one stack argument"
+done
 # The version record as the host's tools read it; the Windows tests read it back with the version API.
 i686-w64-mingw32-windres -i "$dll" -J coff -O rc | grep -E 'VERSION |VALUE "' | sed 's/^ */windows: record: /'
 
@@ -76,6 +90,9 @@ skipped=$(grep -c '^\[  SKIPPED \] 1 test, listed below:$' "$junit" || true)
 [ "$cases" -gt 0 ] || fail "no GoogleTest case ran under Wine"
 [ $((passed + skipped)) -eq "$cases" ] || fail "$cases GoogleTest cases started, $passed passed, $skipped skipped"
 grep -q '^module kind 1: KA Image File Reader$' "$junit" || fail "the module did not load under Wine"
+grep -q '^microsoft-abi host: all checks passed$' "$junit" || fail "the Microsoft-ABI host did not reach its closing line"
+grep -q "^interface layout: MinGW's g++: [0-9]* positions as the contract has them$" "$junit" ||
+    fail "the interface layout was not checked"
 # A program whose case list came back empty under Wine would add no case at all: each must have some.
 commands=$(ctest --test-dir "$build" -N -V | grep 'Test command:')
 for listing in $(find "$build" -name '*\[1\]_include.cmake' | sort); do

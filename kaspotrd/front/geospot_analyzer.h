@@ -8,6 +8,7 @@
 #include <string>
 
 #include "header/raster_description.h"
+#include "platform/destroy_entry.h"
 
 namespace kaspotrd {
 
@@ -25,6 +26,12 @@ enum class HeaderCheck {
 class GeoSpotAnalyzer final : public KaFileAnalyzer {
 public:
     GeoSpotAnalyzer() = default;
+
+#if KA_MICROSOFT_LAYOUT_BY_HAND
+    void* destroy(std::uint32_t flags) override {
+        return platform::destroyEntry(this, (flags & kaDestroyFreesStorage) != 0);
+    }
+#endif
 
     // With a name: kaRecognised for exactly "GeoSPOT", else kaNotRecognised, touching nothing. With a null name:
     // recognition by file.

@@ -150,7 +150,7 @@ private:
             return wasReached ? std::optional<Outcome>(outcome) : std::nullopt;
         }
         EXPECT_EQ(analyzer.identify(&stream, nullptr), 2) << scenario_.name;
-        std::unique_ptr<KaFileReader> reader;
+        std::unique_ptr<KaFileReader, KaReleaser> reader;
         if (scenario_.operation == Operation::createReader) {
             arm(point);
             try {

@@ -67,7 +67,7 @@ Opened identifyChangeAndOpen(const std::string& image, const std::function<void(
     GeoSpotAnalyzer analyzer;
     result.identified = analyzer.identify(&stream, nullptr);
     change();
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     result.opened = reader->open(0);
     result.rows = readRows(*reader, 8, 4).size();
     ColorTable grey;

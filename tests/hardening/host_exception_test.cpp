@@ -41,7 +41,7 @@ TEST(HostExceptions, PassThroughUnchangedAndLeaveNothingHeld) {
         testing::HeldResources before = testing::heldResources();
         {
             GeoSpotAnalyzer analyzer;
-            std::unique_ptr<KaFileReader> reader;
+            std::unique_ptr<KaFileReader, KaReleaser> reader;
             if (c.duringOpen) {
                 ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << c.name;
                 reader.reset(analyzer.createReader(&stream));

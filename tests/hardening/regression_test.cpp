@@ -21,7 +21,7 @@ TEST(Regression, ThreeBandRowLongerThanAnyRowIsRefusedBeforeABandBufferIsAllocat
         testing::writeImage(dir, "scene", "NCOLS -4\nNROWS 1\nNBANDS 3\nBANDROWBYTES 0\nTOTALROWBYTES 0\n", {}));
     GeoSpotAnalyzer analyzer;
     ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << "one row of no bytes: the empty image matches";
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     testing::FaultScope counts;
     EXPECT_EQ(reader->open(0), 0);
     EXPECT_EQ(testing::callCount(testing::OsCall::allocateZeroed), 1) << "only the header's copy";

@@ -73,9 +73,9 @@ std::vector<Image> variedImages() {
 
 // One host cycle: identify, create a reader, open it, ask every tag and read every row.
 void hostCycle(KaFileStream& stream, std::vector<std::uint8_t>& row) {
-    std::unique_ptr<KaFileAnalyzer> analyzer(newKaFileAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newKaFileAnalyzer());
     analyzer->identify(&stream, nullptr);
-    std::unique_ptr<KaFileReader> reader(analyzer->createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     if (reader->open(0) != 1) {
         return;
     }

@@ -1,4 +1,6 @@
 // A loadable library with the module's two exports that is not an image reader: kaspot must refuse it.
+#include <cstdint>
+
 #include <kaspotrd80/interfaces.h>
 
 #if defined(_WIN32)

@@ -11,6 +11,7 @@
 
 #include <kaspotrd80/interfaces.h>
 #include "support/geospot_fixture.h"
+#include "support/reserved_record.h"
 #include "support/shared_library.h"
 #include "support/temp_dir.h"
 
@@ -99,7 +100,7 @@ TEST_F(LoadedModule, AnswersAtEveryPositionOfTheHostsDeclarations) {
     EXPECT_STREQ(identify(1), "KA Image File Reader");
     EXPECT_EQ(identify(2), nullptr);
 
-    std::unique_ptr<KaFileAnalyzer> analyzer(newAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_NE(analyzer, nullptr);
     EXPECT_EQ(analyzer->identify(nullptr, "GeoSPOT"), 2);
     EXPECT_EQ(analyzer->reserved4(1), 0);
@@ -114,7 +115,7 @@ TEST_F(LoadedModule, AnswersAtEveryPositionOfTheHostsDeclarations) {
 
     FileStream stream(kaspotrd::testing::writeImage(dir, "scene", "NCOLS 2\nNROWS 1\n", {1, 2}));
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
-    std::unique_ptr<KaFileReader> reader(analyzer->createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_NE(reader, nullptr);
     stream.calls.clear();
     EXPECT_EQ(reader->passA(3, 4), KaWord{3004});
@@ -126,7 +127,7 @@ TEST_F(LoadedModule, AnswersAtEveryPositionOfTheHostsDeclarations) {
     EXPECT_EQ(reader->reserved6() | reader->reserved7() | reader->reserved8(1) | reader->reserved10(1, 2), 0);
     EXPECT_EQ(reader->reserved12(1, 2) | reader->reserved13(1, 2, 3) | reader->reserved14(1, 2) | reader->reserved15(1),
               0);
-    KaWordPair pair = reader->reserved16();
+    KaWordPair pair = kaspotrd::testing::reserved16Record(*reader);
     EXPECT_EQ(pair.first | pair.second, 0u);
     EXPECT_EQ(tag(*reader, 256), 2u);
     std::uint8_t row[2] = {};
@@ -146,9 +147,9 @@ TEST_F(LoadedModule, DeliversAOneBandImageWithItsColourTable) {
               kaspotrd::testing::colorTableText([](int i) { return static_cast<std::uint8_t>(255 - i); },
                                                 [](int i) { return static_cast<std::uint8_t>(i / 2); },
                                                 [](int i) { return static_cast<std::uint8_t>(i ^ 0x55); }));
-    std::unique_ptr<KaFileAnalyzer> analyzer(newAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
-    std::unique_ptr<KaFileReader> reader(analyzer->createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_EQ(reader->open(0), 1);
 
     EXPECT_EQ(tag(*reader, 256), width);
@@ -187,9 +188,9 @@ TEST_F(LoadedModule, DeliversAThreeBandImageStoredBlueGreenRedAsRedGreenBlue) {
     const Bytes file = kaspotrd::testing::patternBytes(3 * width * height, 12);
     FileStream stream(
         kaspotrd::testing::writeImage(dir, "scene", "NCOLS 41\nNROWS 17\nNBANDS 3\nBAND_RGB 321\n", file));
-    std::unique_ptr<KaFileAnalyzer> analyzer(newAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
-    std::unique_ptr<KaFileReader> reader(analyzer->createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_EQ(reader->open(0), 1);
     EXPECT_EQ(tag(*reader, 262), 2u);
     EXPECT_EQ(tag(*reader, 277), 3u);

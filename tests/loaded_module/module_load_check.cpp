@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s does not export moduleIdentify and newKaFileAnalyzer\n", path);
         return 1;
     }
-    std::unique_ptr<KaFileAnalyzer> analyzer(newAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     if (!analyzer) {
         std::fprintf(stderr, "%s made no analyzer\n", path);
         return 1;

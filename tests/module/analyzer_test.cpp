@@ -41,14 +41,14 @@ TEST(Exports, PutTheCallersModuleStateBack) {
     platform::ModuleState* before = platform::exchangeModuleState(&host);
     moduleIdentify(1);
     EXPECT_EQ(platform::currentModuleState(), &host);
-    std::unique_ptr<KaFileAnalyzer> analyzer(newKaFileAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newKaFileAnalyzer());
     EXPECT_EQ(platform::currentModuleState(), &host);
     platform::exchangeModuleState(before);
 }
 
 TEST(NewKaFileAnalyzer, GivesDistinctAnalyzersWithTheirIdentity) {
-    std::unique_ptr<KaFileAnalyzer> first(newKaFileAnalyzer());
-    std::unique_ptr<KaFileAnalyzer> second(newKaFileAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> first(newKaFileAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> second(newKaFileAnalyzer());
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first.get(), second.get());

@@ -10,6 +10,7 @@
 #include "reader/geospot_reader.h"
 #include "support/fault_injection.h"
 #include "support/reader_harness.h"
+#include "support/reserved_record.h"
 
 namespace kaspotrd {
 namespace {
@@ -42,7 +43,7 @@ TEST(CreateReader, CopiesTheLatestIdentificationAndOutlivesTheAnalyzer) {
     testing::RecordingStream other(testing::writeImage(image.dir, "other", "NCOLS 2\nNROWS 1\n", {1, 2}));
     auto analyzer = std::make_unique<GeoSpotAnalyzer>();
     ASSERT_EQ(analyzer->identify(&image.stream, nullptr), 2);
-    std::unique_ptr<KaFileReader> second(analyzer->createReader(&image.stream));
+    std::unique_ptr<KaFileReader, KaReleaser> second(analyzer->createReader(&image.stream));
     ASSERT_EQ(analyzer->identify(&other, nullptr), 2);
     analyzer.reset();
 
@@ -58,7 +59,7 @@ TEST(CreateReader, ReaderOfAnAnalyzerThatIdentifiedNoFileDoesNotOpen) {
     testing::RecordingStream stream(testing::writeImage(dir, "scene", "NCOLS 2\nNROWS 1\n", {1, 2}));
     GeoSpotAnalyzer analyzer;
     ASSERT_EQ(analyzer.identify(&stream, "GeoSPOT"), 2);
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->open(0), 0);
 }
@@ -91,7 +92,7 @@ TEST(Reader, ReservedPositionsAnswerDefaultsAndChangeNothing) {
     EXPECT_EQ(host.reserved13(1, 2, 3), 0);
     EXPECT_EQ(host.reserved14(1, 2), 0);
     EXPECT_EQ(host.reserved15(9), 0);
-    KaWordPair pair = host.reserved16();
+    KaWordPair pair = testing::reserved16Record(host);
     EXPECT_EQ(pair.first, 0u);
     EXPECT_EQ(pair.second, 0u);
     EXPECT_EQ(image.readRows(2, 9), before);

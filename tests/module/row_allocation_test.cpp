@@ -72,7 +72,7 @@ const Case cases[] = {
 void expectRowsWithoutAllocation(KaFileStream& stream, const Case& c) {
     GeoSpotAnalyzer analyzer;
     ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << c.header;
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     ASSERT_EQ(reader->open(0), 1) << c.header;
     std::vector<std::uint8_t> row(c.rowBytes);
 

@@ -167,11 +167,11 @@ TEST(ModuleRecord, ReadsAnImageOnADriveThroughTheLoadedModule) {
     ASSERT_NE(newAnalyzer, nullptr);
     EXPECT_STREQ(identify(1), "KA Image File Reader");
 
-    std::unique_ptr<KaFileAnalyzer> analyzer(newAnalyzer());
+    std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_NE(analyzer, nullptr);
     testing::RecordingStream stream(windowsImage);
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2) << windowsImage;
-    std::unique_ptr<KaFileReader> reader(analyzer->createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->open(0), 1);
     KaWord width = 0;

@@ -102,7 +102,7 @@ std::vector<int> readFirstColumn(const std::string& path) {
         ADD_FAILURE() << path << " not recognised; header looked for at " << analyzer.lastHeaderPath();
         return column;
     }
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     if (reader == nullptr || reader->open(0) != 1) {
         ADD_FAILURE() << path << " did not open";
         return column;
@@ -217,7 +217,7 @@ TEST_F(DriveFolder, TakesTheColourTableBesideTheImage) {
     GeoSpotAnalyzer analyzer;
     testing::RecordingStream stream(image);
     ASSERT_EQ(analyzer.identify(&stream, nullptr), 2);
-    std::unique_ptr<KaFileReader> reader(analyzer.createReader(&stream));
+    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     ASSERT_EQ(reader->open(0), 1);
     KaWord map = 0;
     ASSERT_EQ(reader->getTag(320, &map), 1);

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     KaFileAnalyzer* analyzer = newAnalyzer();
     WholeFileStream stream(argv[1]);
     int answer = analyzer->identify(&stream, nullptr);
-    delete analyzer;
+    kaRelease(analyzer);
     dlclose(module);
     std::printf("%s: identify answered %d\n", argv[1], answer);
     return answer == kaRecognised ? 0 : 1;

@@ -1,0 +1,46 @@
+// Ending the module's objects: kaRelease returns every block an analyzer and a reader hold.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include <kaspotrd80/interfaces.h>
+#include "hardening/allocation_faults.h"
+#include "hardening/quiet_stream.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
+
+extern "C" KaFileAnalyzer* newKaFileAnalyzer();
+
+namespace kaspotrd {
+namespace {
+
+// An analyzer that identified an image, so that it and its reader hold a header path of their own.
+struct IdentifiedImage {
+    testing::TempDir dir;
+    testing::QuietStream stream{
+        testing::writeImage(dir, "scene_with_a_long_enough_name", "NCOLS 2\nNROWS 1\n", {1, 2})};
+};
+
+TEST(Release, ReturnsEveryBlockOfTheAnalyzerAndTheReader) {
+    testing::AllocationFaultScope scope;
+    IdentifiedImage image;
+    const std::int64_t before = testing::liveAllocations();
+    KaFileAnalyzer* analyzer = newKaFileAnalyzer();
+    ASSERT_NE(analyzer, nullptr);
+    ASSERT_EQ(analyzer->identify(&image.stream, nullptr), kaRecognised);
+    KaFileReader* reader = analyzer->createReader(&image.stream);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->open(0), 1);
+    EXPECT_GT(testing::liveAllocations(), before + 2);
+    kaRelease(analyzer);  // in either order: the reader does not refer back to it
+    kaRelease(reader);
+    EXPECT_EQ(testing::liveAllocations(), before);
+    kaRelease(static_cast<KaFileReader*>(nullptr));
+    kaRelease(static_cast<KaFileAnalyzer*>(nullptr));
+    EXPECT_EQ(testing::liveAllocations(), before);
+}
+
+}  // namespace
+}  // namespace kaspotrd

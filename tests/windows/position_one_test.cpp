@@ -1,0 +1,54 @@
+// Position 1 as MinGW's build spells Microsoft's layout out: it ends the object, returns the object's own storage
+// only when its flag asks, and answers the object's address.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+#include <kaspotrd80/interfaces.h>
+#include "hardening/allocation_faults.h"
+#include "hardening/quiet_stream.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
+
+extern "C" KaFileAnalyzer* newKaFileAnalyzer();
+
+namespace kaspotrd {
+namespace {
+
+// An analyzer that identified an image, so that it and its reader hold a header path of their own.
+struct IdentifiedImage {
+    testing::TempDir dir;
+    testing::QuietStream stream{
+        testing::writeImage(dir, "scene_with_a_long_enough_name", "NCOLS 2\nNROWS 1\n", {1, 2})};
+};
+
+TEST(PositionOne, FreesTheObjectsStorageOnlyWhenItsFlagAsks) {
+    struct Case {
+        std::uint32_t flags;
+        std::int64_t storageLeft;  // blocks still live afterwards: the object's own storage, or none
+    };
+    const Case cases[] = {{kaDestroyFreesStorage, 0}, {0, 1}, {2, 1}, {kaDestroyFreesStorage | 2, 0}};
+    for (const Case& c : cases) {
+        testing::AllocationFaultScope scope;
+        IdentifiedImage image;
+        const std::int64_t before = testing::liveAllocations();
+        KaFileAnalyzer* analyzer = newKaFileAnalyzer();
+        ASSERT_NE(analyzer, nullptr);
+        ASSERT_EQ(analyzer->identify(&image.stream, nullptr), kaRecognised);
+        KaFileReader* reader = analyzer->createReader(&image.stream);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->open(0), 1);
+        EXPECT_EQ(reader->destroy(c.flags), reader) << "flags " << c.flags;
+        EXPECT_EQ(analyzer->destroy(c.flags), analyzer) << "flags " << c.flags;
+        // Both objects' header paths are gone; their storage is left only when the flag did not ask.
+        EXPECT_EQ(testing::liveAllocations(), before + 2 * c.storageLeft) << "flags " << c.flags;
+        if (c.storageLeft != 0) {  // each interface is its object's only base, at the object's address
+            ::operator delete(reader);
+            ::operator delete(analyzer);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kaspotrd
