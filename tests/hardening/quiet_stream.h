@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <kaspotrd80/interfaces.h>
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
 
 namespace kaspotrd::testing {
 
@@ -43,6 +45,13 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::int64_t position_ = 0;
     int calls_ = 0;  // calls of the throwing operation so far
+};
+
+// An image on disk with a stream over it, for an analyzer to identify, so that it and its reader hold a header
+// path of their own.
+struct IdentifiedImage {
+    TempDir dir;
+    QuietStream stream{writeImage(dir, "scene_with_a_long_enough_name", "NCOLS 2\nNROWS 1\n", {1, 2})};
 };
 
 }  // namespace kaspotrd::testing

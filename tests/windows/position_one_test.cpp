@@ -8,20 +8,11 @@
 #include <kaspotrd80/interfaces.h>
 #include "hardening/allocation_faults.h"
 #include "hardening/quiet_stream.h"
-#include "support/geospot_fixture.h"
-#include "support/temp_dir.h"
 
 extern "C" KaFileAnalyzer* newKaFileAnalyzer();
 
 namespace kaspotrd {
 namespace {
-
-// An analyzer that identified an image, so that it and its reader hold a header path of their own.
-struct IdentifiedImage {
-    testing::TempDir dir;
-    testing::QuietStream stream{
-        testing::writeImage(dir, "scene_with_a_long_enough_name", "NCOLS 2\nNROWS 1\n", {1, 2})};
-};
 
 TEST(PositionOne, FreesTheObjectsStorageOnlyWhenItsFlagAsks) {
     struct Case {
@@ -31,7 +22,7 @@ TEST(PositionOne, FreesTheObjectsStorageOnlyWhenItsFlagAsks) {
     const Case cases[] = {{kaDestroyFreesStorage, 0}, {0, 1}, {2, 1}, {kaDestroyFreesStorage | 2, 0}};
     for (const Case& c : cases) {
         testing::AllocationFaultScope scope;
-        IdentifiedImage image;
+        testing::IdentifiedImage image;
         const std::int64_t before = testing::liveAllocations();
         KaFileAnalyzer* analyzer = newKaFileAnalyzer();
         ASSERT_NE(analyzer, nullptr);
