@@ -27,11 +27,9 @@ extern "C" __attribute__((visibility("default"))) void GDALRegister_GeoSPOT() {
         return;
     }
     std::string error;
-    const kaspotrd::gdal::ModuleLibrary* module = kaspotrd::gdal::ModuleLibrary::instance(error);
-    kaspotrd::gdal::AnalyzerPointer analyzer = module != nullptr ? module->newAnalyzer() : nullptr;
+    kaspotrd::gdal::AnalyzerPointer analyzer = kaspotrd::gdal::newAnalyzer(error);
     if (!analyzer) {
-        CPLDebug(driverName, "driver not registered: %s",
-                 module != nullptr ? "the module made no analyzer" : error.c_str());
+        CPLDebug(driverName, "driver not registered: %s", error.c_str());
         return;
     }
     const char* title = analyzer->formatTitle() != nullptr ? analyzer->formatTitle() : analyzer->formatName();

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "exit_codes.h"
 #include "platform/path_parts.h"
 
 namespace kaspotrd::gdal {
@@ -78,9 +79,18 @@ GDALDataset* refuse(const char* path, const std::string& why) {
     return nullptr;
 }
 
+// A stream over the file, or null when it is not a regular file that opens for reading.
+std::unique_ptr<kaspot::ImageStream> openStream(const char* path) {
+    try {
+        return std::make_unique<kaspot::ImageStream>(path);
+    } catch (const kaspot::HostError&) {
+        return nullptr;
+    }
+}
+
 // A stream over the file and an analyzer that recognised it, or nothing when the file is not the module's.
 struct Recognition {
-    std::unique_ptr<FileStream> stream;
+    std::unique_ptr<kaspot::ImageStream> stream;
     AnalyzerPointer analyzer;
 };
 
@@ -89,14 +99,13 @@ std::optional<Recognition> recognise(GDALOpenInfo* openInfo) {
         return std::nullopt;
     }
     std::string error;
-    const ModuleLibrary* module = ModuleLibrary::instance(error);
-    if (module == nullptr) {
+    Recognition found{nullptr, newAnalyzer(error)};
+    if (!found.analyzer) {
         CPLDebug("GeoSPOT", "%s", error.c_str());
         return std::nullopt;
     }
-    Recognition found{std::make_unique<FileStream>(openInfo->pszFilename), module->newAnalyzer()};
-    if (!found.stream->isOpen() || !found.analyzer ||
-        found.analyzer->identify(found.stream.get(), nullptr) != kaRecognised) {
+    found.stream = openStream(openInfo->pszFilename);
+    if (!found.stream || found.analyzer->identify(found.stream.get(), nullptr) != kaRecognised) {
         return std::nullopt;
     }
     return found;
@@ -155,7 +164,8 @@ GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
     return dataset.release();
 }
 
-GeoSpotDataset::GeoSpotDataset(std::unique_ptr<FileStream> stream, ReaderPointer reader, const RowFormat& format)
+GeoSpotDataset::GeoSpotDataset(std::unique_ptr<kaspot::ImageStream> stream, ReaderPointer reader,
+                               const RowFormat& format)
     : stream_(std::move(stream)), reader_(std::move(reader)), format_(format), row_(format.deliveredBytes) {
     nRasterXSize = static_cast<int>(format.width);
     nRasterYSize = static_cast<int>(format.height);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <kaspotrd80/interfaces.h>
-#include "file_stream.h"
+#include "image_stream.h"
 #include "module_library.h"
 #include "row_format.h"
 
@@ -38,12 +38,12 @@ public:
 
 private:
     static GDALDataset* openImage(GDALOpenInfo* openInfo);
-    GeoSpotDataset(std::unique_ptr<FileStream> stream, ReaderPointer reader, const RowFormat& format);
+    GeoSpotDataset(std::unique_ptr<kaspot::ImageStream> stream, ReaderPointer reader, const RowFormat& format);
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();
     void readGeoreferencing(const HeaderKeys& keys);
 
-    std::unique_ptr<FileStream> stream_;
+    std::unique_ptr<kaspot::ImageStream> stream_;
     ReaderPointer reader_;  // borrows stream_, so ends first
     RowFormat format_;
     std::vector<std::uint8_t> row_;

@@ -1,5 +1,5 @@
-// kaspot's stream over one image file: reads go straight from the file into the module's buffer, each at its
-// own offset (pread, or ReadFile with an offset on Windows).
+// kaspot's stream over one image file, which the GDAL driver lends the module too: reads go straight from the
+// file into the module's buffer, each at its own offset (pread, or ReadFile with an offset on Windows).
 #ifndef KASPOT_IMAGE_STREAM_H
 #define KASPOT_IMAGE_STREAM_H
 
@@ -29,8 +29,10 @@ public:
     std::uint32_t length() override { return static_cast<std::uint32_t>(size_); }
     const char* pathName() override { return path_.c_str(); }
 
-    // The file's size in bytes, in full.
+    // The file's size in bytes, in full (length() gives the low 32 bits the interface carries).
     std::uint64_t size() const { return size_; }
+    // Puts the position at offset, for the next read: how a host that owns the stream reads rows in any order.
+    void placeAt(std::uint64_t offset) { position_ = offset; }
 
     // Reads that start inside [start, start + capacity) and would run past its end are refused (answer 0) and
     // their count noted, so that the module can never write past the host's row buffer.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that includes run one way: platform -> the contract -> header -> reader -> front, that kaspot sees
-# only the contract and the module's side-file path rule, and the GDAL driver only those and the header
-# scanners. Prints every include that runs the wrong way.
+# only the contract and the module's side-file path rule, and the GDAL driver only those, the header scanners
+# and kaspot's own headers (it links kaspot's stream and module loader). Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
