@@ -54,4 +54,16 @@ const char* QuietStream::pathName() {
     return path_.c_str();
 }
 
+AnalyzerAndReader openReader(IdentifiedImage& image) {
+    AnalyzerAndReader made{newKaFileAnalyzer(), nullptr};
+    if (made.analyzer != nullptr && made.analyzer->identify(&image.stream, nullptr) == kaRecognised) {
+        made.reader = made.analyzer->createReader(&image.stream);
+        if (made.reader != nullptr && made.reader->open(0) != 1) {
+            kaRelease(made.reader);
+            made.reader = nullptr;
+        }
+    }
+    return made;
+}
+
 }  // namespace kaspotrd::testing

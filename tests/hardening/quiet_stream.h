@@ -12,6 +12,9 @@
 #include "support/geospot_fixture.h"
 #include "support/temp_dir.h"
 
+// The module's export, linked into each test program that uses these helpers.
+extern "C" KaFileAnalyzer* newKaFileAnalyzer();
+
 namespace kaspotrd::testing {
 
 // An exception of the host's own, which the module must pass on unchanged.
@@ -53,6 +56,14 @@ struct IdentifiedImage {
     TempDir dir;
     QuietStream stream{writeImage(dir, "scene_with_a_long_enough_name", "NCOLS 2\nNROWS 1\n", {1, 2})};
 };
+
+// A new analyzer that has identified image and the reader it made, opened; the reader is null when a step
+// fails. The caller ends both.
+struct AnalyzerAndReader {
+    KaFileAnalyzer* analyzer = nullptr;
+    KaFileReader* reader = nullptr;
+};
+AnalyzerAndReader openReader(IdentifiedImage& image);
 
 }  // namespace kaspotrd::testing
 

@@ -9,8 +9,6 @@
 #include "hardening/allocation_faults.h"
 #include "hardening/quiet_stream.h"
 
-extern "C" KaFileAnalyzer* newKaFileAnalyzer();
-
 namespace kaspotrd {
 namespace {
 
@@ -18,12 +16,8 @@ TEST(Release, ReturnsEveryBlockOfTheAnalyzerAndTheReader) {
     testing::AllocationFaultScope scope;
     testing::IdentifiedImage image;
     const std::int64_t before = testing::liveAllocations();
-    KaFileAnalyzer* analyzer = newKaFileAnalyzer();
-    ASSERT_NE(analyzer, nullptr);
-    ASSERT_EQ(analyzer->identify(&image.stream, nullptr), kaRecognised);
-    KaFileReader* reader = analyzer->createReader(&image.stream);
+    auto [analyzer, reader] = testing::openReader(image);
     ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->open(0), 1);
     EXPECT_GT(testing::liveAllocations(), before + 2);
     kaRelease(analyzer);  // in either order: the reader does not refer back to it
     kaRelease(reader);

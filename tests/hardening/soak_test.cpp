@@ -14,24 +14,11 @@
 #include "hardening/held_resources.h"
 #include "hardening/quiet_stream.h"
 #include "support/geospot_fixture.h"
+#include "support/sanitizer.h"
 #include "support/temp_dir.h"
-
-extern "C" KaFileAnalyzer* newKaFileAnalyzer();
 
 namespace kaspotrd {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;  // its quarantine holds freed memory, so the RSS grows
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 constexpr int cycles = 100000;
 constexpr int warmUpCycles = 1000;
@@ -124,7 +111,7 @@ TEST(Soak, ManyCyclesKeepMemoryAndDescriptorsFlat) {
                 streams.size(), startKiB, ::testing::PrintToString(start).c_str(), endKiB,
                 ::testing::PrintToString(end).c_str());
     EXPECT_EQ(end, start);
-    if (!underAddressSanitizer) {
+    if (!testing::underAddressSanitizer) {
         EXPECT_LE(endKiB - startKiB, 256) << "resident memory grew";
     }
 }

@@ -21,12 +21,14 @@
 #include "kaspot/decoders.h"
 #include "kaspot/geospot_images.h"
 #include "kaspot/kaspot_runner.h"
+#include "support/sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace kaspot::testing {
 namespace {
 
 using kaspotrd::testing::TempDir;
+using kaspotrd::testing::underAddressSanitizer;
 
 // kaspot cuts PNG rows into pieces and TIFF rows into strips of about 256 KiB; these shapes make several of
 // each, none a whole multiple of the image's height, or rows longer than a piece.
@@ -291,18 +293,6 @@ TEST(Levels, BestSmallerThanFast) {
 }
 
 #if !defined(_WIN32)
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;  // its shadow memory and quarantine make the resident set large
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-
 pid_t startKaspot(const std::vector<std::string>& arguments) {
     pid_t child = ::fork();
     if (child == 0) {

@@ -9,8 +9,6 @@
 #include "hardening/allocation_faults.h"
 #include "hardening/quiet_stream.h"
 
-extern "C" KaFileAnalyzer* newKaFileAnalyzer();
-
 namespace kaspotrd {
 namespace {
 
@@ -24,12 +22,8 @@ TEST(PositionOne, FreesTheObjectsStorageOnlyWhenItsFlagAsks) {
         testing::AllocationFaultScope scope;
         testing::IdentifiedImage image;
         const std::int64_t before = testing::liveAllocations();
-        KaFileAnalyzer* analyzer = newKaFileAnalyzer();
-        ASSERT_NE(analyzer, nullptr);
-        ASSERT_EQ(analyzer->identify(&image.stream, nullptr), kaRecognised);
-        KaFileReader* reader = analyzer->createReader(&image.stream);
+        auto [analyzer, reader] = testing::openReader(image);
         ASSERT_NE(reader, nullptr);
-        ASSERT_EQ(reader->open(0), 1);
         EXPECT_EQ(reader->destroy(c.flags), reader) << "flags " << c.flags;
         EXPECT_EQ(analyzer->destroy(c.flags), analyzer) << "flags " << c.flags;
         // Both objects' header paths are gone; their storage is left only when the flag did not ask.
