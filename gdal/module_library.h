@@ -3,7 +3,6 @@
 #ifndef KASPOTRD_GDAL_MODULE_LIBRARY_H
 #define KASPOTRD_GDAL_MODULE_LIBRARY_H
 
-#include <memory>
 #include <string>
 
 #include <kaspotrd80/interfaces.h>
@@ -12,7 +11,7 @@
 namespace kaspotrd::gdal {
 
 using kaspot::AnalyzerPointer;
-using ReaderPointer = std::unique_ptr<KaFileReader, KaReleaser>;
+using kaspot::ReaderPointer;
 
 // A new analyzer of the process's module, or null with the reason in error. The module is loaded on the first
 // call and never unloaded (a dataset may outlive the driver manager).

@@ -53,7 +53,7 @@ private:
     std::string path_;
     AnalyzerPointer analyzer_;
     std::unique_ptr<ImageStream> stream_;
-    std::unique_ptr<KaFileReader, KaReleaser> reader_;  // declared after the stream it borrows
+    ReaderPointer reader_;  // declared after the stream it borrows
 };
 
 }  // namespace kaspot

@@ -10,7 +10,9 @@
 
 namespace kaspot {
 
+// The module's objects end through kaRelease, which hands their storage back to the module.
 using AnalyzerPointer = std::unique_ptr<KaFileAnalyzer, KaReleaser>;
+using ReaderPointer = std::unique_ptr<KaFileReader, KaReleaser>;
 
 // A loaded module; unloaded when destroyed, so every object it made must be gone by then.
 class LoadedModule {
