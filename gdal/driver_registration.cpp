@@ -26,10 +26,11 @@ extern "C" __attribute__((visibility("default"))) void GDALRegister_GeoSPOT() {
     if (!GDAL_CHECK_VERSION(driverName) || GDALGetDriverByName(driverName) != nullptr) {
         return;
     }
-    std::string error;
-    kaspotrd::gdal::AnalyzerPointer analyzer = kaspotrd::gdal::newAnalyzer(error);
+    kaspotrd::host::Failure failure;
+    const kaspotrd::host::LoadedModule* module = kaspotrd::gdal::processModule(failure);
+    kaspotrd::host::AnalyzerPointer analyzer = module != nullptr ? module->newAnalyzer(failure) : nullptr;
     if (!analyzer) {
-        CPLDebug(driverName, "driver not registered: %s", error.c_str());
+        CPLDebug(driverName, "driver not registered: %s", failure.message.c_str());
         return;
     }
     const char* title = analyzer->formatTitle() != nullptr ? analyzer->formatTitle() : analyzer->formatName();

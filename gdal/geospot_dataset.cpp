@@ -7,55 +7,17 @@
 #include <new>
 #include <string>
 
-#include "exit_codes.h"
-#include "platform/path_parts.h"
+#include "module_library.h"
 
 namespace kaspotrd::gdal {
 
 namespace {
 
-constexpr KaWord readMode = 0;
-
-std::optional<std::uint32_t> integerTag(KaFileReader& reader, std::uint32_t tag) {
-    KaWord answer = 0;
-    if (reader.getTag(tag, &answer) == 0) {
-        return std::nullopt;
-    }
-    // Integers and floats come in the low 32 bits of the word.
-    return static_cast<std::uint32_t>(answer);
-}
-
-std::optional<ImageTags> readTags(KaFileReader& reader) {
-    std::optional<std::uint32_t> width = integerTag(reader, kaTagImageWidth);
-    std::optional<std::uint32_t> height = integerTag(reader, kaTagImageLength);
-    std::optional<std::uint32_t> bits = integerTag(reader, kaTagBitsPerSample);
-    std::optional<std::uint32_t> bands = integerTag(reader, kaTagSamplesPerPixel);
-    if (!width || !height || !bits || !bands) {
-        return std::nullopt;
-    }
-    return ImageTags{*width, *height, *bits, *bands};
-}
-
-float floatTag(KaFileReader& reader, std::uint32_t tag) {
-    std::uint32_t bits = integerTag(reader, tag).value_or(0);
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// The module's colour map (tag 320), read in place while the reader lives; the grey ramp when it gives none.
-void copyColorMap(KaFileReader& reader, GDALColorTable& table) {
-    KaWord address = 0;
-    const KaColorEntry* entries = nullptr;
-    if (reader.getTag(kaTagColorMap, &address) != 0 && address != 0) {
-        entries = reinterpret_cast<const KaColorEntry*>(address);
-    }
+// The module's colour map, or the grey ramp when it lends none, as a GDAL colour table.
+void copyColorMap(const host::Palette& palette, GDALColorTable& table) {
     for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
-        auto grey = static_cast<short>(index);
-        GDALColorEntry entry{grey, grey, grey, 255};
-        if (entries != nullptr) {
-            entry = GDALColorEntry{entries[index].red, entries[index].green, entries[index].blue, 255};
-        }
+        const KaColorEntry& colour = palette[index];
+        GDALColorEntry entry{colour.red, colour.green, colour.blue, 255};
         table.SetColorEntry(static_cast<int>(index), &entry);
     }
 }
@@ -79,41 +41,24 @@ GDALDataset* refuse(const char* path, const std::string& why) {
     return nullptr;
 }
 
-// A stream over the file, or null when it is not a regular file that opens for reading.
-std::unique_ptr<kaspot::ImageStream> openStream(const char* path) {
-    try {
-        return std::make_unique<kaspot::ImageStream>(path);
-    } catch (const kaspot::HostError&) {
+// The image, recognised by the module, or null when the file is not the module's.
+std::unique_ptr<host::OpenedImage> recognise(GDALOpenInfo* openInfo) {
+    if (!openInfo->bStatOK || openInfo->bIsDirectory || !hasBilExtension(openInfo->pszFilename)) {
         return nullptr;
     }
-}
-
-// A stream over the file and an analyzer that recognised it, or nothing when the file is not the module's.
-struct Recognition {
-    std::unique_ptr<kaspot::ImageStream> stream;
-    AnalyzerPointer analyzer;
-};
-
-std::optional<Recognition> recognise(GDALOpenInfo* openInfo) {
-    if (!openInfo->bStatOK || openInfo->bIsDirectory || !hasBilExtension(openInfo->pszFilename)) {
-        return std::nullopt;
+    host::Failure failure;
+    const host::LoadedModule* module = processModule(failure);
+    std::unique_ptr<host::OpenedImage> image =
+        module != nullptr ? host::OpenedImage::recognise(*module, openInfo->pszFilename, failure) : nullptr;
+    if (!image && failure.status == host::Status::moduleUnusable) {
+        CPLDebug("GeoSPOT", "%s", failure.message.c_str());
     }
-    std::string error;
-    Recognition found{nullptr, newAnalyzer(error)};
-    if (!found.analyzer) {
-        CPLDebug("GeoSPOT", "%s", error.c_str());
-        return std::nullopt;
-    }
-    found.stream = openStream(openInfo->pszFilename);
-    if (!found.stream || found.analyzer->identify(found.stream.get(), nullptr) != kaRecognised) {
-        return std::nullopt;
-    }
-    return found;
+    return image;
 }
 
 }  // namespace
 
-int GeoSpotDataset::identify(GDALOpenInfo* openInfo) { return recognise(openInfo) ? TRUE : FALSE; }
+int GeoSpotDataset::identify(GDALOpenInfo* openInfo) { return recognise(openInfo) != nullptr ? TRUE : FALSE; }
 
 GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
     try {
@@ -126,36 +71,30 @@ GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
 }
 
 GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
-    std::optional<Recognition> found = recognise(openInfo);
-    if (!found) {
+    std::unique_ptr<host::OpenedImage> image = recognise(openInfo);
+    if (!image) {
         return nullptr;
     }
     const char* path = openInfo->pszFilename;
     if (openInfo->eAccess == GA_Update) {
         return refuse(path, "the driver reads only");
     }
-    ReaderPointer reader(found->analyzer->createReader(found->stream.get()));
-    if (!reader || reader->open(readMode) == 0) {
-        return refuse(path,
-                      "the module refused to open it (one or three bands, BAND_RGB 1, 123, 3 or 321, and "
-                      "row sizes that fit together)");
-    }
-    std::optional<ImageTags> tags = readTags(*reader);
-    if (!tags) {
-        return refuse(path, "the module does not tell its size, bands and sample size");
+    host::Failure failure;
+    if (!image->openReader(failure)) {
+        return refuse(path, failure.message);
     }
     std::string why;
-    std::optional<std::string> headerPath = platform::sidePath(path, ".hdr");
-    std::optional<HeaderKeys> keys = headerPath ? readHeaderKeys(*headerPath, why) : std::nullopt;
-    std::optional<RowFormat> planned = keys ? planRowFormat(*tags, *keys, why) : std::nullopt;
+    std::string headerPath = host::sideFilePath(path, ".hdr");
+    std::optional<HeaderKeys> keys = !headerPath.empty() ? readHeaderKeys(headerPath, why) : std::nullopt;
+    std::optional<RowFormat> planned = keys ? planRowFormat(image->tags(), *keys, why) : std::nullopt;
     if (!planned) {
-        return refuse(path, headerPath ? why : "its path is too long for a header path");
+        return refuse(path, !headerPath.empty() ? why : "its path is too long for a header path");
     }
-    if (planned->fileSize() != found->stream->size()) {
+    if (planned->fileSize() != image->stream().size()) {
         return refuse(path, "the header describes " + std::to_string(planned->fileSize()) + " bytes, the file has " +
-                                std::to_string(found->stream->size()));
+                                std::to_string(image->stream().size()));
     }
-    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(found->stream), std::move(reader), *planned));
+    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(image), *planned));
     dataset->SetDescription(path);
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();
@@ -164,9 +103,8 @@ GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
     return dataset.release();
 }
 
-GeoSpotDataset::GeoSpotDataset(std::unique_ptr<kaspot::ImageStream> stream, ReaderPointer reader,
-                               const RowFormat& format)
-    : stream_(std::move(stream)), reader_(std::move(reader)), format_(format), row_(format.deliveredBytes) {
+GeoSpotDataset::GeoSpotDataset(std::unique_ptr<host::OpenedImage> image, const RowFormat& format)
+    : image_(std::move(image)), format_(format), row_(format.deliveredBytes) {
     nRasterXSize = static_cast<int>(format.width);
     nRasterYSize = static_cast<int>(format.height);
     eAccess = GA_ReadOnly;
@@ -179,7 +117,7 @@ void GeoSpotDataset::addBands(const HeaderKeys& keys) {
     GDALDataType type = gdalType(format_.sampleType);
     const GDALColorTable* palette = nullptr;
     if (format_.bandCount == 1 && format_.bits <= 8) {
-        copyColorMap(*reader_, colorTable_);
+        copyColorMap(image_->palette(), colorTable_);
         palette = &colorTable_;
     }
     for (int band = 1; band <= static_cast<int>(format_.bandCount); ++band) {
@@ -197,9 +135,10 @@ void GeoSpotDataset::addBands(const HeaderKeys& keys) {
 // The module's resolution tags, named as GDAL's TIFF driver names them.
 void GeoSpotDataset::addResolutionMetadata() {
     static const char* const unitNames[] = {"", "1 (unitless)", "2 (pixels/inch)", "3 (pixels/cm)"};
-    SetMetadataItem("TIFFTAG_XRESOLUTION", CPLSPrintf("%.9g", floatTag(*reader_, kaTagXResolution)));
-    SetMetadataItem("TIFFTAG_YRESOLUTION", CPLSPrintf("%.9g", floatTag(*reader_, kaTagYResolution)));
-    std::uint32_t unit = integerTag(*reader_, kaTagResolutionUnit).value_or(kaResolutionUnitNone);
+    const host::ImageTags& tags = image_->tags();
+    SetMetadataItem("TIFFTAG_XRESOLUTION", CPLSPrintf("%.9g", tags.xResolution.value_or(0.0F)));
+    SetMetadataItem("TIFFTAG_YRESOLUTION", CPLSPrintf("%.9g", tags.yResolution.value_or(0.0F)));
+    std::uint32_t unit = tags.resolutionUnit.value_or(kaResolutionUnitNone);
     if (unit >= kaResolutionUnitNone && unit <= kaResolutionUnitCentimetre) {
         SetMetadataItem("TIFFTAG_RESOLUTIONUNIT", unitNames[unit]);
     }
@@ -221,12 +160,12 @@ void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
         hasTransform_ = GDALReadWorldFile(path, nullptr, transform_.data()) != FALSE ||
                         GDALReadWorldFile(path, "wld", transform_.data()) != FALSE;
     }
-    std::optional<std::string> projectionPath = platform::sidePath(path, ".prj");
+    std::string projectionPath = host::sideFilePath(path, ".prj");
     VSIStatBufL status{};
-    if (!projectionPath || VSIStatL(projectionPath->c_str(), &status) != 0) {
+    if (projectionPath.empty() || VSIStatL(projectionPath.c_str(), &status) != 0) {
         return;
     }
-    char** lines = CSLLoad(projectionPath->c_str());
+    char** lines = CSLLoad(projectionPath.c_str());
     if (lines != nullptr && spatialReference_.importFromESRI(lines) != OGRERR_NONE) {
         spatialReference_.Clear();
     }
@@ -249,10 +188,10 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
     rowHeld_ = -1;
     // Row 0 places the stream itself; every other row continues from where the stream stands.
     if (row != 0) {
-        stream_->placeAt(format_.rowOffset(static_cast<std::uint32_t>(row)));
+        image_->stream().placeAt(format_.rowOffset(static_cast<std::uint32_t>(row)));
     }
-    stream_->guardBuffer(row_.data(), row_.size());
-    if (reader_->readRow(row, row_.data()) == 0) {
+    image_->stream().guardBuffer(row_.data(), row_.size());
+    if (!image_->readRow(static_cast<std::uint32_t>(row), row_.data())) {
         CPLError(CE_Failure, CPLE_FileIO, "GeoSPOT: row %d of %s could not be read: the file ends before it or fails",
                  row, GetDescription());
         return nullptr;

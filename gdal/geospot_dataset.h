@@ -12,9 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include <kaspotrd80/interfaces.h>
-#include "image_stream.h"
-#include "module_library.h"
+#include "host/opened_image.h"
 #include "row_format.h"
 
 namespace kaspotrd::gdal {
@@ -38,13 +36,12 @@ public:
 
 private:
     static GDALDataset* openImage(GDALOpenInfo* openInfo);
-    GeoSpotDataset(std::unique_ptr<kaspot::ImageStream> stream, ReaderPointer reader, const RowFormat& format);
+    GeoSpotDataset(std::unique_ptr<host::OpenedImage> image, const RowFormat& format);
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();
     void readGeoreferencing(const HeaderKeys& keys);
 
-    std::unique_ptr<kaspot::ImageStream> stream_;
-    ReaderPointer reader_;  // borrows stream_, so ends first
+    std::unique_ptr<host::OpenedImage> image_;
     RowFormat format_;
     std::vector<std::uint8_t> row_;
     int rowHeld_ = -1;

@@ -4,10 +4,10 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
-#include "exit_codes.h"
-#include "host_platform.h"
+#include "host/host_system.h"
 
 namespace kaspotrd::gdal {
 
@@ -19,24 +19,7 @@ std::string pluginDirectory() {
     if (::dladdr(reinterpret_cast<void*>(&findModulePath), &info) == 0 || info.dli_fname == nullptr) {
         return ".";
     }
-    std::string path = info.dli_fname;
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-const kaspot::LoadedModule* processModule(std::string& error) {
-    static std::once_flag once;
-    static const kaspot::LoadedModule* loaded = nullptr;
-    static std::string loadError;
-    std::call_once(once, [] {
-        try {
-            loaded = new kaspot::LoadedModule(findModulePath());  // kept to the process's end, never unloaded
-        } catch (const kaspot::HostError& failure) {
-            loadError = failure.what();
-        }
-    });
-    error = loadError;
-    return loaded;
+    return host::system::directoryOf(info.dli_fname);
 }
 
 }  // namespace
@@ -49,26 +32,21 @@ std::string findModulePath() {
     // Beside the plug-in, then in the build tree's layout (the plug-in one folder below the module), then where
     // the module is installed.
     std::string directory = pluginDirectory();
-    const std::string moduleFile = kaspot::platform::moduleFileName;
-    for (const std::string& candidate : {directory + "/" + moduleFile, directory + "/../" + moduleFile}) {
-        if (kaspot::platform::fileExists(candidate)) {
-            return candidate;
-        }
-    }
-    return directory + "/" + KASPOTRD_PLUGIN_TO_MODULE + "/" + moduleFile;
+    const std::string moduleFile = host::system::moduleFileName;
+    std::string found = host::firstExistingFile({directory + "/" + moduleFile, directory + "/../" + moduleFile});
+    return !found.empty() ? found : directory + "/" + KASPOTRD_PLUGIN_TO_MODULE + "/" + moduleFile;
 }
 
-AnalyzerPointer newAnalyzer(std::string& error) {
-    const kaspot::LoadedModule* module = processModule(error);
-    if (module == nullptr) {
-        return nullptr;
-    }
-    try {
-        return module->newAnalyzer();
-    } catch (const kaspot::HostError& failure) {
-        error = failure.what();
-        return nullptr;
-    }
+const host::LoadedModule* processModule(host::Failure& failure) {
+    static std::once_flag once;
+    static const host::LoadedModule* loaded = nullptr;
+    static host::Failure loadFailure;
+    std::call_once(once, [] {
+        // Kept to the process's end, never unloaded.
+        loaded = host::LoadedModule::load(findModulePath(), loadFailure).release();
+    });
+    failure = loadFailure;
+    return loaded;
 }
 
 }  // namespace kaspotrd::gdal

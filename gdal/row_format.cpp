@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "header/row_layout.h"
+
 namespace kaspotrd::gdal {
 
 namespace {
@@ -12,17 +14,26 @@ bool knownOneBandBits(std::uint32_t bits) { return bits == 1 || bits == 2 || bit
 // The bytes width samples of bits take, the last byte filled up.
 std::uint64_t packedBytes(std::uint32_t width, std::uint32_t bits) { return (std::uint64_t{width} * bits + 7) / 8; }
 
-bool tagsMatchHeader(const ImageTags& tags, const RasterDescription& layout) {
+// The four tags the driver needs, as they are in the module's description.
+struct LayoutTags {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bitsPerSample = 0;
+    std::uint32_t bandCount = 0;
+};
+
+std::optional<LayoutTags> layoutTags(const host::ImageTags& tags) {
+    if (!tags.width || !tags.height || !tags.bitsPerSample || !tags.samplesPerPixel) {
+        return std::nullopt;
+    }
+    return LayoutTags{*tags.width, *tags.height, *tags.bitsPerSample, *tags.samplesPerPixel};
+}
+
+bool tagsMatchHeader(const LayoutTags& tags, const RasterDescription& layout) {
     return tags.width == static_cast<std::uint32_t>(layout.width) &&
            tags.height == static_cast<std::uint32_t>(layout.height) &&
            tags.bitsPerSample == static_cast<std::uint32_t>(layout.bitsPerSample) &&
            tags.bandCount == static_cast<std::uint32_t>(layout.bandCount);
-}
-
-// The band record the module reads from each row of three bands (see the module's row layout).
-std::int64_t threeBandRecordBytes(const RasterDescription& layout) {
-    std::int64_t perBand = std::int64_t{layout.totalRowBytes} / 3 - layout.recordSkipBytes;
-    return perBand < layout.bandRowBytes ? perBand : std::int64_t{layout.bandRowBytes};
 }
 
 std::optional<RowFormat> planOneBand(RowFormat format, const HeaderKeys& keys, std::string& why) {
@@ -49,7 +60,9 @@ std::optional<RowFormat> planThreeBands(RowFormat format, const HeaderKeys& keys
         why = "three bands of NBITS " + std::to_string(format.bits) + " are not supported (only 8)";
         return std::nullopt;
     }
-    std::int64_t record = threeBandRecordBytes(keys.layout);
+    // The band record the module reads from each row, by the module's own plan.
+    std::optional<RowLayout> rows = planRows(keys.layout);
+    std::int64_t record = rows ? std::int64_t{rows->recordBytes} : -1;
     if (record < format.width) {
         why = "a band record holds " + std::to_string(record) + " bytes, fewer than NCOLS " +
               std::to_string(format.width);
@@ -85,8 +98,14 @@ void takeInterleaved(const std::uint8_t* row, std::uint32_t width, std::uint32_t
 
 }  // namespace
 
-std::optional<RowFormat> planRowFormat(const ImageTags& tags, const HeaderKeys& keys, std::string& why) {
+std::optional<RowFormat> planRowFormat(const host::ImageTags& answered, const HeaderKeys& keys, std::string& why) {
     const RasterDescription& layout = keys.layout;
+    std::optional<LayoutTags> given = layoutTags(answered);
+    if (!given) {
+        why = "the module does not tell its size, bands and sample size";
+        return std::nullopt;
+    }
+    const LayoutTags& tags = *given;
     if (!tagsMatchHeader(tags, layout)) {
         why = "the header changed while the image was opened";
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "header_keys.h"
+#include "host/opened_image.h"
 
 namespace kaspotrd::gdal {
 
@@ -16,14 +17,6 @@ enum class SampleType {
     byte,    // 8 bits, or 1, 2 or 4 bits unpacked to one byte each
     uint16,  // 16 bits
     int16,   // 16 bits, PIXELTYPE SIGNEDINT
-};
-
-// What the module's tags tell of the opened image.
-struct ImageTags {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t bitsPerSample = 0;
-    std::uint32_t bandCount = 0;
 };
 
 struct RowFormat {
@@ -42,9 +35,9 @@ struct RowFormat {
 };
 
 // The format for an image the module opened with tags, whose header gave keys; empty, with the reason in why,
-// when the driver cannot show it rightly: a band count other than 1 or 3, a sample size it does not know,
-// rows too short for their samples, or tags and header that disagree.
-std::optional<RowFormat> planRowFormat(const ImageTags& tags, const HeaderKeys& keys, std::string& why);
+// when the driver cannot show it rightly: tags missing, a band count other than 1 or 3, a sample size it does
+// not know, rows too short for their samples, or tags and header that disagree.
+std::optional<RowFormat> planRowFormat(const host::ImageTags& tags, const HeaderKeys& keys, std::string& why);
 
 // Band band's samples (0 for a one-band image; 0 red, 1 green, 2 blue) of a delivered row, one GDAL sample each
 // (a byte, or a 16-bit integer in the host's order) into out, which holds width of them.

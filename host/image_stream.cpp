@@ -1,33 +1,36 @@
-// kaspot's stream over one image file.
-#include "image_stream.h"
+// The hosts' stream over one image file.
+#include "host/image_stream.h"
 
-#include "exit_codes.h"
-
-namespace kaspot {
+namespace kaspotrd::host {
 
 namespace {
-// The module seeks only from the start and from the current position; kaspot's stream also knows the end.
+// The module seeks only from the start and from the current position; the hosts' stream also knows the end.
 constexpr std::int32_t fromEnd = 2;
 }  // namespace
 
-ImageStream::ImageStream(std::string path) : path_(std::move(path)) {
+std::unique_ptr<ImageStream> ImageStream::openFile(const std::string& path, Failure& failure) {
     std::string error;
-    file_ = platform::openForReading(path_, error);
-    if (file_ == platform::noFile) {
-        throw HostError(exitImageMissing, "cannot open image " + path_ + ": " + error);
+    system::NativeFile file = system::openForReading(path, error);
+    if (file == system::noFile) {
+        failure = {Status::imageUnreadable, "cannot open image " + path + ": " + error};
+        return nullptr;
     }
-    std::optional<std::uint64_t> regularSize = platform::regularFileSize(file_);
+    std::optional<std::uint64_t> regularSize = system::regularFileSize(file);
     if (!regularSize) {
-        platform::closeFile(file_);
-        throw HostError(exitImageMissing, "image " + path_ + " is not a regular file");
+        system::closeFile(file);
+        failure = {Status::imageUnreadable, "image " + path + " is not a regular file"};
+        return nullptr;
     }
-    size_ = *regularSize;
+    return std::unique_ptr<ImageStream>(new ImageStream(path, file, *regularSize));
 }
 
-ImageStream::~ImageStream() { platform::closeFile(file_); }
+ImageStream::ImageStream(std::string path, system::NativeFile file, std::uint64_t size)
+    : path_(std::move(path)), file_(file), size_(size) {}
 
-// The file is open from construction on; the mode (kaspot passes 0, reading) asks for nothing more.
-std::int32_t ImageStream::open(KaWord /*mode*/) { return file_ != platform::noFile ? 1 : 0; }
+ImageStream::~ImageStream() { system::closeFile(file_); }
+
+// The file is open from construction on; the mode (the hosts pass 0, reading) asks for nothing more.
+std::int32_t ImageStream::open(KaWord /*mode*/) { return file_ != system::noFile ? 1 : 0; }
 
 std::uint32_t ImageStream::read(void* buffer, std::uint32_t count) {
     if (overrunsGuard(buffer, count)) {
@@ -37,7 +40,7 @@ std::uint32_t ImageStream::read(void* buffer, std::uint32_t count) {
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     std::uint32_t done = 0;
     while (done < count && position_ < size_) {
-        std::int64_t got = platform::readAt(file_, bytes + done, count - done, position_);
+        std::int64_t got = system::readAt(file_, bytes + done, count - done, position_);
         if (got <= 0) {
             break;
         }
@@ -83,4 +86,4 @@ bool ImageStream::overrunsGuard(const void* buffer, std::uint32_t count) const {
     return count > guardCapacity_ - (address - start);
 }
 
-}  // namespace kaspot
+}  // namespace kaspotrd::host

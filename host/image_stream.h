@@ -1,21 +1,24 @@
-// kaspot's stream over one image file, which the GDAL driver lends the module too: reads go straight from the
-// file into the module's buffer, each at its own offset (pread, or ReadFile with an offset on Windows).
-#ifndef KASPOT_IMAGE_STREAM_H
-#define KASPOT_IMAGE_STREAM_H
+// The hosts' stream over one image file, lent to the module: reads go straight from the file into the module's
+// buffer, each at its own offset (pread, or ReadFile with an offset on Windows), at 64-bit positions.
+#ifndef KASPOTRD_HOST_IMAGE_STREAM_H
+#define KASPOTRD_HOST_IMAGE_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <kaspotrd80/interfaces.h>
-#include "host_platform.h"
+#include "host/host_status.h"
+#include "host/host_system.h"
 
-namespace kaspot {
+namespace kaspotrd::host {
 
 class ImageStream final : public KaFileStream {
 public:
-    // Opens path for reading; throws HostError(exitImageMissing) when it does not exist or cannot be read.
-    explicit ImageStream(std::string path);
+    // The stream over the regular file at path; null, with Status::imageUnreadable, when it does not exist,
+    // cannot be read or is no regular file.
+    static std::unique_ptr<ImageStream> openFile(const std::string& path, Failure& failure);
     ~ImageStream();
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
@@ -41,10 +44,11 @@ public:
     std::uint32_t refusedCount() const { return refusedCount_; }
 
 private:
+    ImageStream(std::string path, system::NativeFile file, std::uint64_t size);
     bool overrunsGuard(const void* buffer, std::uint32_t count) const;
 
     std::string path_;
-    platform::NativeFile file_ = platform::noFile;
+    system::NativeFile file_ = system::noFile;
     std::uint64_t size_ = 0;
     std::uint64_t position_ = 0;
     const std::uint8_t* guardStart_ = nullptr;
@@ -52,6 +56,6 @@ private:
     std::uint32_t refusedCount_ = 0;
 };
 
-}  // namespace kaspot
+}  // namespace kaspotrd::host
 
-#endif  // KASPOT_IMAGE_STREAM_H
+#endif  // KASPOTRD_HOST_IMAGE_STREAM_H

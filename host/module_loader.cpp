@@ -1,76 +1,60 @@
-// Finding the module, loading it with the system loader and checking that it is a KA image file reader.
-#include "module_loader.h"
+// Loading the module with the system loader and checking that it is a KA image file reader.
+#include "host/module_loader.h"
 
-#include <cstdlib>
 #include <cstring>
 
-#include "exit_codes.h"
+#include "host/host_system.h"
 
-#ifndef KASPOT_BIN_TO_LIB
-#define KASPOT_BIN_TO_LIB "../lib"
-#endif
-
-namespace kaspot {
+namespace kaspotrd::host {
 
 namespace {
 
-std::string executableDirectory() {
-    std::string path = platform::executablePath();
-    std::size_t separator = platform::lastSeparator(path);
-    return separator == std::string::npos ? "." : path.substr(0, separator == 0 ? 1 : separator);
-}
-
 template <typename Function>
 Function lookUp(void* library, const char* name) {
-    return reinterpret_cast<Function>(platform::findFunction(library, name));
+    return reinterpret_cast<Function>(system::findFunction(library, name));
 }
 
 }  // namespace
 
-std::string findModule(const std::string& explicitPath) {
-    if (!explicitPath.empty()) {
-        return explicitPath;
-    }
-    const char* fromEnvironment = std::getenv("KASPOT_MODULE");
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-        return fromEnvironment;
-    }
-    std::string directory = executableDirectory();
-    const char separator[] = {platform::separator, '\0'};
-    std::string beside = directory + separator + platform::moduleFileName;
-    std::string installed = directory + separator + KASPOT_BIN_TO_LIB + separator + platform::moduleFileName;
-    for (const std::string& candidate : {beside, installed}) {
-        if (platform::fileExists(candidate)) {
-            return candidate;
-        }
-    }
-    throw HostError(exitModule, std::string("no module found: looked for ") + beside + " and " + installed +
-                                    " (use --module PATH or set KASPOT_MODULE)");
-}
-
-LoadedModule::LoadedModule(std::string path) : path_(std::move(path)) {
+std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, Failure& failure) {
     std::string error;
-    handle_ = platform::loadLibrary(path_, error);
-    if (handle_ == nullptr) {
-        throw HostError(exitModule, "cannot load module " + path_ + ": " + error);
+    void* handle = system::loadLibrary(path, error);
+    if (handle == nullptr) {
+        failure = {Status::moduleUnusable, "cannot load module " + path + ": " + error};
+        return nullptr;
     }
-    identify_ = lookUp<KaModuleIdentifyFunction>(handle_, kaModuleIdentifyExport);
-    newAnalyzer_ = lookUp<KaNewFileAnalyzerFunction>(handle_, kaNewFileAnalyzerExport);
-    const char* kind = identify_ != nullptr ? identify_(kaModuleKindReader) : nullptr;
-    if (newAnalyzer_ == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
-        platform::unloadLibrary(handle_);
-        throw HostError(exitModule, "module " + path_ + " is not a " + kaReaderModuleKindText + " module");
+    auto identify = lookUp<KaModuleIdentifyFunction>(handle, kaModuleIdentifyExport);
+    auto newAnalyzer = lookUp<KaNewFileAnalyzerFunction>(handle, kaNewFileAnalyzerExport);
+    const char* kind = identify != nullptr ? identify(kaModuleKindReader) : nullptr;
+    if (newAnalyzer == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
+        system::unloadLibrary(handle);
+        failure = {Status::moduleUnusable, "module " + path + " is not a " + kaReaderModuleKindText + " module"};
+        return nullptr;
     }
+    return std::unique_ptr<LoadedModule>(new LoadedModule(path, handle, identify, newAnalyzer));
 }
 
-LoadedModule::~LoadedModule() { platform::unloadLibrary(handle_); }
+LoadedModule::LoadedModule(std::string path, void* handle, KaModuleIdentifyFunction identify,
+                           KaNewFileAnalyzerFunction newAnalyzer)
+    : path_(std::move(path)), handle_(handle), identify_(identify), newAnalyzer_(newAnalyzer) {}
 
-AnalyzerPointer LoadedModule::newAnalyzer() const {
+LoadedModule::~LoadedModule() { system::unloadLibrary(handle_); }
+
+AnalyzerPointer LoadedModule::newAnalyzer(Failure& failure) const {
     AnalyzerPointer analyzer(newAnalyzer_());
     if (!analyzer) {
-        throw HostError(exitModule, "module " + path_ + " made no analyzer");
+        failure = {Status::moduleUnusable, "module " + path_ + " made no analyzer"};
     }
     return analyzer;
 }
 
-}  // namespace kaspot
+std::string firstExistingFile(const std::vector<std::string>& candidates) {
+    for (const std::string& candidate : candidates) {
+        if (system::fileExists(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+}  // namespace kaspotrd::host

@@ -1,14 +1,16 @@
-// Finding the module, loading it with the system loader and checking that it is a KA image file reader.
-#ifndef KASPOT_MODULE_LOADER_H
-#define KASPOT_MODULE_LOADER_H
+// Loading the module with the system loader and checking that it is a KA image file reader: the mechanism. Where
+// to look is each host's own policy; it passes its places in order.
+#ifndef KASPOTRD_HOST_MODULE_LOADER_H
+#define KASPOTRD_HOST_MODULE_LOADER_H
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <kaspotrd80/interfaces.h>
-#include "host_platform.h"
+#include "host/host_status.h"
 
-namespace kaspot {
+namespace kaspotrd::host {
 
 // The module's objects end through kaRelease, which hands their storage back to the module.
 using AnalyzerPointer = std::unique_ptr<KaFileAnalyzer, KaReleaser>;
@@ -17,8 +19,9 @@ using ReaderPointer = std::unique_ptr<KaFileReader, KaReleaser>;
 // A loaded module; unloaded when destroyed, so every object it made must be gone by then.
 class LoadedModule {
 public:
-    // Loads path; throws HostError(exitModule) when it does not load, lacks an export or is no image reader.
-    explicit LoadedModule(std::string path);
+    // The module at path, loaded and checked; null, with Status::moduleUnusable, when it does not load, lacks an
+    // export or is no image reader.
+    static std::unique_ptr<LoadedModule> load(const std::string& path, Failure& failure);
     ~LoadedModule();
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
@@ -26,20 +29,22 @@ public:
     const std::string& path() const { return path_; }
     // moduleIdentify(kind), or null.
     const char* identify(std::int32_t kind) const { return identify_(kind); }
-    // A new analyzer; throws HostError(exitModule) when the module makes none.
-    AnalyzerPointer newAnalyzer() const;
+    // A new analyzer; null, with Status::moduleUnusable, when the module makes none.
+    AnalyzerPointer newAnalyzer(Failure& failure) const;
 
 private:
+    LoadedModule(std::string path, void* handle, KaModuleIdentifyFunction identify,
+                 KaNewFileAnalyzerFunction newAnalyzer);
+
     std::string path_;
-    void* handle_ = nullptr;
-    KaModuleIdentifyFunction identify_ = nullptr;
-    KaNewFileAnalyzerFunction newAnalyzer_ = nullptr;
+    void* handle_;
+    KaModuleIdentifyFunction identify_;
+    KaNewFileAnalyzerFunction newAnalyzer_;
 };
 
-// The module to load: explicitPath when given, else $KASPOT_MODULE, else the module beside the kaspot
-// executable, else the one in the installed library directory. Throws HostError(exitModule) when none is found.
-std::string findModule(const std::string& explicitPath);
+// The first of candidates that exists, or empty when none does.
+std::string firstExistingFile(const std::vector<std::string>& candidates);
 
-}  // namespace kaspot
+}  // namespace kaspotrd::host
 
-#endif  // KASPOT_MODULE_LOADER_H
+#endif  // KASPOTRD_HOST_MODULE_LOADER_H

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks that includes run one way: platform -> the contract -> header -> reader -> front, that kaspot sees
-# only the contract and the module's side-file path rule, and the GDAL driver only those, the header scanners
-# and kaspot's own headers (it links kaspot's stream and module loader). Prints every include that runs the wrong way.
+# Checks that includes run one way: platform -> the contract -> header -> reader -> front in the module; the host
+# library sees only the contract and the module's side-file path rule; kaspot sees the host library, the contract
+# and its own folders; the GDAL driver the host library, the contract, the header scanners and its own headers.
+# Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"
@@ -14,13 +15,14 @@ allowed_for() {
         kaspotrd/header) echo '^(platform|header)/' ;;
         kaspotrd/reader) echo '^(platform|header|reader)/' ;;
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
-        host) echo '^(platform/path_parts\.h|[a-z_]+\.h)$' ;;
-        gdal) echo '^(platform/path_parts\.h|header/(keyword_scan|header_layout|raster_description)\.h|[a-z_]+\.h)$' ;;
+        host) echo '^(platform/path_parts\.h|host/[a-z_]+\.h)$' ;;
+        kaspot/*) echo '^(host|cli|batch|encode|report|system)/[a-z_]+\.h$' ;;
+        gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|[a-z_]+\.h)$' ;;
     esac
 }
 
 wrong=0
-for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host gdal; do
+for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host kaspot/* gdal; do
     allowed=$(allowed_for "$folder")
     while IFS=: read -r file line text; do
         included=$(sed -n 's/^#include "\(.*\)".*/\1/p' <<<"$text")

@@ -10,7 +10,7 @@
 #include "header/raster_description.h"
 #include "platform/byte_buffer.h"
 #include "platform/destroy_entry.h"
-#include "reader/row_layout.h"
+#include "header/row_layout.h"
 
 namespace kaspotrd {
 

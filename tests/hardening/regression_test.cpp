@@ -5,7 +5,7 @@
 
 #include "front/geospot_analyzer.h"
 #include "hardening/quiet_stream.h"
-#include "reader/row_layout.h"
+#include "header/row_layout.h"
 #include "support/fault_injection.h"
 #include "support/geospot_fixture.h"
 #include "support/temp_dir.h"

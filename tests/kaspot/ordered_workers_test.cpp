@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "ordered_workers.h"
+#include "encode/ordered_workers.h"
 
 namespace kaspot::testing {
 namespace {

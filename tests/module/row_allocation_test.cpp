@@ -17,7 +17,7 @@
 #include "support/temp_dir.h"
 
 #ifdef KASPOTRD_TEST_KASPOT_STREAM
-#include "image_stream.h"
+#include "host/image_stream.h"
 #endif
 
 namespace {
@@ -103,8 +103,11 @@ TEST(RowAllocation, RowsThroughKaspotsStreamAllocateNothing) {
     for (const Case& c : cases) {
         testing::TempDir dir;
         dir.write("scene.hdr", c.header);
-        kaspot::ImageStream stream(dir.write("scene.bil", testing::patternBytes(c.fileBytes, 3)));
-        expectRowsWithoutAllocation(stream, c);
+        host::Failure failure;
+        std::unique_ptr<host::ImageStream> stream =
+            host::ImageStream::openFile(dir.write("scene.bil", testing::patternBytes(c.fileBytes, 3)), failure);
+        ASSERT_NE(stream, nullptr) << failure.message;
+        expectRowsWithoutAllocation(*stream, c);
     }
 }
 #endif

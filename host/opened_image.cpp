@@ -1,0 +1,145 @@
+// One image as a host drives it through the module.
+#include "host/opened_image.h"
+
+#include <cstring>
+
+#include "host/host_system.h"
+#include "platform/path_parts.h"
+
+namespace kaspotrd::host {
+
+namespace {
+
+constexpr KaWord readMode = 0;
+
+std::optional<KaWord> askTag(KaFileReader& reader, std::uint32_t tag) {
+    KaWord answer = 0;
+    if (reader.getTag(tag, &answer) == 0) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// Integers and floats come in the low 32 bits of the word.
+std::optional<std::uint32_t> integerTag(KaFileReader& reader, std::uint32_t tag) {
+    std::optional<KaWord> word = askTag(reader, tag);
+    if (!word) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(*word);
+}
+
+std::optional<float> floatTag(KaFileReader& reader, std::uint32_t tag) {
+    std::optional<std::uint32_t> bits = integerTag(reader, tag);
+    if (!bits) {
+        return std::nullopt;
+    }
+    float value = 0;
+    std::memcpy(&value, &*bits, sizeof value);
+    return value;
+}
+
+// The map is read in place while the reader lives, so it is copied out.
+std::optional<Palette> paletteTag(KaFileReader& reader) {
+    std::optional<KaWord> word = askTag(reader, kaTagColorMap);
+    if (!word || *word == 0) {
+        return std::nullopt;
+    }
+    Palette palette{};
+    std::memcpy(palette.data(), reinterpret_cast<const void*>(*word), sizeof palette);
+    return palette;
+}
+
+ImageTags readTags(KaFileReader& reader) {
+    ImageTags tags;
+    tags.width = integerTag(reader, kaTagImageWidth);
+    tags.height = integerTag(reader, kaTagImageLength);
+    tags.bitsPerSample = integerTag(reader, kaTagBitsPerSample);
+    tags.photometric = integerTag(reader, kaTagPhotometricInterpretation);
+    tags.samplesPerPixel = integerTag(reader, kaTagSamplesPerPixel);
+    tags.xResolution = floatTag(reader, kaTagXResolution);
+    tags.yResolution = floatTag(reader, kaTagYResolution);
+    tags.resolutionUnit = integerTag(reader, kaTagResolutionUnit);
+    tags.colorMap = paletteTag(reader);
+    return tags;
+}
+
+}  // namespace
+
+Palette greyRamp() {
+    Palette palette{};
+    for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
+        auto grey = static_cast<std::uint8_t>(index);
+        palette[index] = KaColorEntry{grey, grey, grey, 255};
+    }
+    return palette;
+}
+
+bool isGreyRamp(const Palette& palette) {
+    static const Palette ramp = greyRamp();
+    for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
+        const KaColorEntry& entry = palette[index];
+        if (entry.red != ramp[index].red || entry.green != ramp[index].green || entry.blue != ramp[index].blue) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
+    // A path the module cannot compose names no side file: the module then counts the file as absent.
+    return kaspotrd::platform::sidePath(imagePath, extension).value_or(std::string());
+}
+
+const char* const openRequirements = "one or three bands, BAND_RGB 1, 123, 3 or 321, and row sizes that fit together";
+
+std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, const std::string& path,
+                                                    Failure& failure) {
+    AnalyzerPointer analyzer = module.newAnalyzer(failure);
+    if (!analyzer) {
+        return nullptr;
+    }
+    std::unique_ptr<ImageStream> stream = ImageStream::openFile(path, failure);
+    if (!stream) {
+        return nullptr;
+    }
+    std::unique_ptr<OpenedImage> image(new OpenedImage(path, std::move(analyzer), std::move(stream)));
+    if (image->analyzer_->identify(image->stream_.get(), nullptr) != kaRecognised) {
+        failure = {Status::notRecognised, image->notRecognisedReason()};
+        return nullptr;
+    }
+    return image;
+}
+
+OpenedImage::OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<ImageStream> stream)
+    : path_(std::move(path)), analyzer_(std::move(analyzer)), stream_(std::move(stream)) {}
+
+bool OpenedImage::openReader(Failure& failure) {
+    reader_.reset(analyzer_->createReader(stream_.get()));
+    if (!reader_) {
+        failure = {Status::openRefused, "the module made no reader for " + path_};
+        return false;
+    }
+    if (reader_->open(readMode) == 0) {
+        failure = {Status::openRefused, "the module refused to open " + path_ + " (see " + sideFilePath(path_, ".hdr") +
+                                            ": " + openRequirements + ")"};
+        return false;
+    }
+    tags_ = readTags(*reader_);
+    return true;
+}
+
+bool OpenedImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
+    return reader_->readRow(static_cast<std::int32_t>(row), buffer) != 0;
+}
+
+std::string OpenedImage::notRecognisedReason() const {
+    std::string header = sideFilePath(path_, ".hdr");
+    if (!system::fileExists(header)) {
+        return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
+    }
+    return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +
+           std::to_string(stream_->size()) + " bytes";
+}
+
+}  // namespace kaspotrd::host

@@ -1,0 +1,81 @@
+// One image as a host drives it through the module: its stream, the analyzer that recognised it, the opened
+// reader, the reader's answers in one record, the colour table and the rows.
+#ifndef KASPOTRD_HOST_OPENED_IMAGE_H
+#define KASPOTRD_HOST_OPENED_IMAGE_H
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/host_status.h"
+#include "host/image_stream.h"
+#include "host/module_loader.h"
+
+namespace kaspotrd::host {
+
+using Palette = std::array<KaColorEntry, kaColorMapEntries>;
+
+// The palette that maps each index to the grey of its own value, as the module lends it for a one-band image
+// without a colour table file.
+Palette greyRamp();
+bool isGreyRamp(const Palette& palette);
+
+// The reader's answers by TIFF tag; an unanswered tag stays empty.
+struct ImageTags {
+    std::optional<std::uint32_t> width;            // 256
+    std::optional<std::uint32_t> height;           // 257
+    std::optional<std::uint32_t> bitsPerSample;    // 258
+    std::optional<std::uint32_t> photometric;      // 262
+    std::optional<std::uint32_t> samplesPerPixel;  // 277
+    std::optional<float> xResolution;              // 282
+    std::optional<float> yResolution;              // 283
+    std::optional<std::uint32_t> resolutionUnit;   // 296
+    std::optional<Palette> colorMap;               // 320, copied out of the reader
+};
+
+// The side file beside imagePath with extension (".hdr", ".clr", ".pal"), named as the module names it; empty
+// when the module could not name one.
+std::string sideFilePath(const std::string& imagePath, const std::string& extension);
+
+// What the module requires of a header before its reader opens, for messages about a refused open.
+extern const char* const openRequirements;
+
+class OpenedImage {
+public:
+    // The image file at path, recognised by a new analyzer of module; null with the failure
+    // (Status::imageUnreadable, moduleUnusable or notRecognised, saying why) otherwise.
+    static std::unique_ptr<OpenedImage> recognise(const LoadedModule& module, const std::string& path,
+                                                  Failure& failure);
+
+    // Makes and opens the reader and reads its tags; false with Status::openRefused when the module makes no
+    // reader or the reader's open refuses the image.
+    bool openReader(Failure& failure);
+
+    const std::string& path() const { return path_; }
+    KaFileAnalyzer& analyzer() { return *analyzer_; }
+    ImageStream& stream() { return *stream_; }
+    const ImageStream& stream() const { return *stream_; }
+    // The opened reader's answers; a host checks that those it needs are there.
+    const ImageTags& tags() const { return tags_; }
+    // The reader's colour map, or the grey ramp when it lends none.
+    const Palette& palette() const { return tags_.colorMap ? *tags_.colorMap : greyRampPalette_; }
+    // Row delivery into buffer; answers the reader's verdict.
+    bool readRow(std::uint32_t row, std::uint8_t* buffer);
+
+private:
+    OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<ImageStream> stream);
+    std::string notRecognisedReason() const;
+
+    std::string path_;
+    AnalyzerPointer analyzer_;
+    std::unique_ptr<ImageStream> stream_;
+    ReaderPointer reader_;  // declared after the stream it borrows
+    ImageTags tags_;
+    Palette greyRampPalette_ = greyRamp();
+};
+
+}  // namespace kaspotrd::host
+
+#endif  // KASPOTRD_HOST_OPENED_IMAGE_H

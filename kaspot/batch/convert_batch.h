@@ -1,0 +1,36 @@
+// kaspot convert's batch form: many images, or folders of them, into one folder, converted side by side.
+#ifndef KASPOT_CONVERT_BATCH_H
+#define KASPOT_CONVERT_BATCH_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report/progress_bar.h"
+
+namespace kaspot {
+
+struct BatchOptions {
+    std::string folder;     // where the outputs go; it must exist
+    std::string extension;  // of every output, without the dot
+    bool overwrite = false;
+    unsigned jobs = 0;  // images converted at once; 0: one per processor
+    bool progress = true;
+};
+
+// The most images converted at once.
+inline constexpr unsigned mostJobs = 32;
+
+// Converts image to the file output, telling its rows as they go; imagesAtOnce is how many images are being
+// converted side by side, for the conversion to take its share of the processors. Throws HostError.
+using ConvertOne =
+    std::function<void(const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows)>;
+
+// Converts every image the operands name into options.folder with convert, side by side. One image's failure
+// is reported on standard error with its name and the others go on. Answers exitSuccess when every image was
+// converted, exitSomeFailed otherwise; throws HostError(exitOutputFailed) when the folder is no folder.
+int convertBatch(const std::vector<std::string>& operands, const BatchOptions& options, const ConvertOne& convert);
+
+}  // namespace kaspot
+
+#endif  // KASPOT_CONVERT_BATCH_H

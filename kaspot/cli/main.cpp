@@ -1,0 +1,54 @@
+// kaspot: a host for the kaspotrd80 module that shows GeoSPOT images and converts them to common formats.
+#include <iostream>
+#include <new>
+
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+
+#ifndef KASPOT_VERSION
+#define KASPOT_VERSION "unknown"
+#endif
+
+namespace {
+
+int dispatch(const kaspot::Arguments& arguments) {
+    using namespace kaspot;
+    if (arguments.empty()) {
+        usageError("", "no command given");
+    }
+    const std::string& command = arguments.front();
+    Arguments rest(arguments.begin() + 1, arguments.end());
+    if (command == "--help" || command == "help") {
+        std::cout << mainUsage;
+        return exitSuccess;
+    }
+    if (command == "--version") {
+        std::cout << "kaspot " KASPOT_VERSION "\n";
+        return exitSuccess;
+    }
+    if (command == "info") {
+        return runInfo(rest);
+    }
+    if (command == "convert") {
+        return runConvert(rest);
+    }
+    usageError("", "unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return dispatch(kaspot::Arguments(argv + 1, argv + argc));
+    } catch (const kaspot::HostError& error) {
+        std::cerr << "kaspot: " << error.what() << "\n";
+        return error.code();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kaspot: out of memory\n";
+    } catch (const std::exception& error) {
+        std::cerr << "kaspot: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "kaspot: the module raised an unknown exception\n";
+    }
+    return kaspot::exitUnexpected;
+}

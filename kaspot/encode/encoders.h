@@ -1,0 +1,59 @@
+// Encoders that take an image row by row and write it as PNG, TIFF or binary Netpbm.
+#ifndef KASPOT_ENCODE_ENCODERS_H
+#define KASPOT_ENCODE_ENCODERS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "encode/output_format.h"
+#include "host/opened_image.h"
+
+namespace kaspot {
+
+using Palette = kaspotrd::host::Palette;
+
+// What an encoder needs to know before the first row.
+struct RasterShape {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bands = 1;  // 1: rows of palette indices; 3: rows of red-green-blue triplets
+    Palette palette{};        // one band: the colour of each index
+    std::optional<float> xResolution;
+    std::optional<float> yResolution;
+    std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
+};
+
+// How PNG and Deflate TIFF are compressed. The rows are cut into pieces by the image's shape alone, so the
+// output is the same bytes whatever the number of threads.
+struct Compression {
+    unsigned threads = 1;  // threads compressing pieces at once; 1 compresses on the calling thread
+    int level = 6;         // 1 (fastest) to 9 (smallest)
+    bool tiffDeflate = true;
+};
+
+class RowEncoder {
+public:
+    virtual ~RowEncoder() = default;
+    // One row: width bytes for one band, 3 × width for three. Throws HostError(exitOutputFailed).
+    virtual void writeRow(const std::uint8_t* row) = 0;
+    // Completes the file after the last row. Throws HostError(exitOutputFailed).
+    virtual void finish() = 0;
+};
+
+// An encoder writing to file, which stays open and owned by the caller; name is used in messages.
+std::unique_ptr<RowEncoder> makePngEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
+                                           const Compression& compression);
+// TIFF strips are Deflate-compressed unless compression.tiffDeflate is false.
+std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
+                                            const Compression& compression);
+// Three bands as they are, one band with the palette applied.
+std::unique_ptr<RowEncoder> makePpmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+// One band only: the stored sample values, the palette not applied.
+std::unique_ptr<RowEncoder> makePgmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
+
+}  // namespace kaspot
+
+#endif  // KASPOT_ENCODE_ENCODERS_H

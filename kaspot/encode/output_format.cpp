@@ -1,0 +1,35 @@
+// The output formats kaspot writes, told by the output's extension.
+#include "encode/output_format.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "system/os.h"
+
+namespace kaspot {
+
+std::optional<OutputFormat> formatForPath(const std::string& path) {
+    std::size_t separator = os::lastSeparator(path);
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
+        return std::nullopt;
+    }
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "png") {
+        return OutputFormat::png;
+    }
+    if (extension == "tif" || extension == "tiff") {
+        return OutputFormat::tiff;
+    }
+    if (extension == "ppm") {
+        return OutputFormat::ppm;
+    }
+    if (extension == "pgm") {
+        return OutputFormat::pgm;
+    }
+    return std::nullopt;
+}
+
+}  // namespace kaspot

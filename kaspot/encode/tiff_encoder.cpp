@@ -1,0 +1,277 @@
+// TIFF output through libtiff: a palette image for one band, RGB for three, with the reader's resolution.
+// Deflate strips are compressed at once on several threads with libdeflate and handed to libtiff in order as
+// raw strips; a strip's rows are fixed by the row's size alone, so the output is the same whatever the thread
+// count. RGB strips are stored with the horizontal predictor (each sample as its difference from the one to its
+// left), which makes smooth images much smaller; palette indices are not amounts, and are stored as they are.
+// Uncompressed strips go through libtiff's scanline writing.
+#include <libdeflate.h>
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "encode/encoders.h"
+#include "encode/ordered_workers.h"
+#include "system/os.h"
+
+namespace kaspot {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// libtiff's message for the latest error, kept for kaspot's own message instead of being printed. libtiff calls
+// its handler on the thread that made the failing call, so conversions side by side each keep their own.
+thread_local char tiffMessage[512];
+
+void noteTiffError(const char* module, const char* format, va_list arguments) {
+    int used = std::snprintf(tiffMessage, sizeof tiffMessage, "%s: ", module != nullptr ? module : "libtiff");
+    std::vsnprintf(tiffMessage + used, sizeof tiffMessage - static_cast<std::size_t>(used), format, arguments);
+}
+
+// Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.
+constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
+
+// A Deflate strip holds rows of about this many bytes: large enough to compress well and to keep a thread
+// busy, small enough that a few strips per thread stay a few MiB.
+constexpr std::size_t deflateStripBytes = std::size_t{256} * 1024;
+
+// TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
+constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
+
+bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
+
+// The rows of a Deflate strip: about deflateStripBytes, at least one row.
+std::uint32_t deflateStripRows(const RasterShape& shape) {
+    std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (deflateStripBytes + rowBytes - 1) / rowBytes));
+}
+
+// The open file and its fields, common to both ways of writing strips.
+class TiffFile {
+public:
+    TiffFile(std::FILE* file, std::string name, const RasterShape& shape, bool deflate)
+        : name_(std::move(name)), shape_(shape) {
+        static const bool handlersSet = [] {
+            TIFFSetErrorHandler(noteTiffError);
+            TIFFSetWarningHandler(nullptr);
+            return true;
+        }();
+        static_cast<void>(handlersSet);
+        tiffMessage[0] = '\0';
+        std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
+        int descriptor = os::duplicateForTiff(file);
+        tiff_ = descriptor < 0 ? nullptr
+                               : TIFFFdOpen(descriptor, name_.c_str(), pixelBytes > classicTiffLimit ? "w8" : "w");
+        if (tiff_ == nullptr) {
+            if (descriptor >= 0) {
+                os::closeTiffDuplicate(descriptor);
+            }
+            fail();
+        }
+        if (!writeFields(deflate)) {
+            fail();
+        }
+    }
+
+    ~TiffFile() {
+        if (tiff_ != nullptr) {
+            TIFFClose(tiff_);
+        }
+    }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    TIFF* tiff() { return tiff_; }
+    std::uint32_t rowsPerStrip() const { return rowsPerStrip_; }
+
+    void close() {
+        bool written = TIFFFlush(tiff_) == 1;
+        TIFFClose(tiff_);
+        tiff_ = nullptr;
+        if (!written) {
+            fail();
+        }
+    }
+
+    [[noreturn]] void fail() const {
+        const char* reason = tiffMessage[0] != '\0' ? tiffMessage : "libtiff failed";
+        throw HostError(exitOutputFailed, "cannot write " + name_ + ": " + reason);
+    }
+
+private:
+    bool writeFields(bool deflate) {
+        bool palette = shape_.bands == 1;
+        bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, shape_.width) &&
+                  TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, shape_.height) &&
+                  TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 8) &&
+                  TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, shape_.bands) &&
+                  TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
+                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
+        // libtiff's default strip size follows from the fields above.
+        rowsPerStrip_ =
+            ok ? std::min(deflate ? deflateStripRows(shape_) : TIFFDefaultStripSize(tiff_, 0), shape_.height) : 1;
+        ok = ok && TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
+        if (ok && deflate && !palette) {
+            ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        }
+        if (ok && palette) {
+            ok = writeColourMap();
+        }
+        if (ok && usableResolution(shape_.xResolution) && usableResolution(shape_.yResolution)) {
+            ok = TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, *shape_.xResolution) &&
+                 TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, *shape_.yResolution) &&
+                 TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(shape_.resolutionUnit));
+        }
+        return ok;
+    }
+
+    bool writeColourMap() {
+        std::vector<std::uint16_t> red(256), green(256), blue(256);
+        for (std::size_t index = 0; index < 256; ++index) {
+            red[index] = widen(shape_.palette[index].red);
+            green[index] = widen(shape_.palette[index].green);
+            blue[index] = widen(shape_.palette[index].blue);
+        }
+        return TIFFSetField(tiff_, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data()) == 1;
+    }
+
+    std::string name_;
+    RasterShape shape_;
+    TIFF* tiff_ = nullptr;
+    std::uint32_t rowsPerStrip_ = 1;
+};
+
+class UncompressedTiffEncoder : public RowEncoder {
+public:
+    UncompressedTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape)
+        : file_(file, std::move(name), shape, false) {}
+
+    void writeRow(const std::uint8_t* row) override {
+        // libtiff takes a non-const buffer; it changes it only for a predictor, and none is set.
+        if (TIFFWriteScanline(file_.tiff(), const_cast<std::uint8_t*>(row), nextRow_++, 0) < 0) {
+            file_.fail();
+        }
+    }
+
+    void finish() override { file_.close(); }
+
+private:
+    TiffFile file_;
+    std::uint32_t nextRow_ = 0;
+};
+
+struct Strip {
+    Bytes rows;
+    Bytes compressed;
+};
+
+// TIFF's horizontal predictor in place: each sample less the same band's sample to its left, the first pixel of
+// a row kept.
+void differenceRows(Bytes& rows, std::size_t rowBytes, std::size_t pixelBytes) {
+    for (std::size_t start = 0; start < rows.size(); start += rowBytes) {
+        std::uint8_t* row = rows.data() + start;
+        for (std::size_t at = rowBytes - 1; at >= pixelBytes; --at) {
+            row[at] = static_cast<std::uint8_t>(row[at] - row[at - pixelBytes]);
+        }
+    }
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
+
+class DeflateTiffEncoder : public RowEncoder {
+public:
+    DeflateTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, const Compression& compression)
+        : file_(file, std::move(name), shape, true),
+          rowBytes_(std::size_t{shape.width} * shape.bands),
+          pixelBytes_(shape.bands),
+          height_(shape.height),
+          level_(compression.level),
+          strips_(OrderedWorkers::slotsFor(compression.threads)),
+          compressors_(std::max(1u, compression.threads)),
+          workers_(
+              compression.threads, [this](std::size_t slot, std::size_t worker) { compress(slot, worker); },
+              [this](std::size_t slot) { emit(slot); }) {}
+
+    void writeRow(const std::uint8_t* row) override {
+        if (!filling_) {
+            slot_ = workers_.freeSlot();
+            strips_[slot_].rows.clear();
+            filling_ = true;
+        }
+        Bytes& rows = strips_[slot_].rows;
+        rows.insert(rows.end(), row, row + rowBytes_);
+        ++nextRow_;
+        if (rows.size() == file_.rowsPerStrip() * rowBytes_ || nextRow_ == height_) {
+            filling_ = false;
+            workers_.submit(slot_);
+        }
+    }
+
+    void finish() override {
+        workers_.drain();
+        file_.close();
+    }
+
+private:
+    // On a worker: the strip as one zlib stream, as TIFF's Deflate compression holds it.
+    void compress(std::size_t slot, std::size_t worker) {
+        Compressor& compressor = compressors_[worker];
+        if (!compressor) {
+            compressor.reset(libdeflate_alloc_compressor(level_));
+            if (!compressor) {
+                throw std::bad_alloc();
+            }
+        }
+        Strip& strip = strips_[slot];
+        if (pixelBytes_ > 1) {
+            differenceRows(strip.rows, rowBytes_, pixelBytes_);
+        }
+        strip.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), strip.rows.size()));
+        std::size_t bytes = libdeflate_zlib_compress(compressor.get(), strip.rows.data(), strip.rows.size(),
+                                                     strip.compressed.data(), strip.compressed.size());
+        strip.compressed.resize(bytes);
+    }
+
+    void emit(std::size_t slot) {
+        Bytes& compressed = strips_[slot].compressed;
+        if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, compressed.data(), static_cast<tmsize_t>(compressed.size())) <
+            0) {
+            file_.fail();
+        }
+    }
+
+    TiffFile file_;
+    std::size_t rowBytes_;
+    std::size_t pixelBytes_;
+    std::uint32_t height_;
+    int level_;
+    std::vector<Strip> strips_;            // one a slot
+    std::vector<Compressor> compressors_;  // one a worker
+    std::size_t slot_ = 0;
+    bool filling_ = false;
+    std::uint32_t nextRow_ = 0;
+    std::uint32_t nextStrip_ = 0;
+    OrderedWorkers workers_;  // last, so that its threads stop before the strips they work on go
+};
+
+}  // namespace
+
+std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& name, const RasterShape& shape,
+                                            const Compression& compression) {
+    if (!compression.tiffDeflate) {
+        return std::make_unique<UncompressedTiffEncoder>(file, name, shape);
+    }
+    return std::make_unique<DeflateTiffEncoder>(file, name, shape, compression);
+}
+
+}  // namespace kaspot

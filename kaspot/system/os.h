@@ -1,0 +1,73 @@
+// kaspot's own calls to the operating system (output files, folders, interrupts, the terminal, processors), one
+// implementation for POSIX systems and one for Windows. Reading the image and loading the module are the host
+// library's (host/host_system.h).
+#ifndef KASPOT_SYSTEM_OS_H
+#define KASPOT_SYSTEM_OS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host_system.h"
+
+namespace kaspot::os {
+
+// The calls kaspot shares with every host: reading the image, names and separators, whether a file exists.
+using kaspotrd::host::system::closeFile;
+using kaspotrd::host::system::fileExists;
+using kaspotrd::host::system::lastSeparator;
+using kaspotrd::host::system::NativeFile;
+using kaspotrd::host::system::noFile;
+using kaspotrd::host::system::openForReading;
+using kaspotrd::host::system::regularFileSize;
+using kaspotrd::host::system::separator;
+
+bool isDirectory(const std::string& path);
+// The names in directory, "." and ".." left out, in no particular order; nothing, with the reason in error,
+// when it cannot be listed.
+std::optional<std::vector<std::string>> directoryEntries(const std::string& directory, std::string& error);
+// A file name as the file system compares names: folded to one letter case where case does not tell names apart.
+std::string comparableName(const std::string& name);
+// Whether two existing paths name one file (the same file system object, through any link); empty when
+// either does not exist.
+std::optional<bool> sameExistingFile(const std::string& first, const std::string& second);
+// Whether two paths name the same directory entry once their directories are resolved.
+bool sameEntry(const std::string& first, const std::string& second);
+
+// A new file of a fresh name that starts with prefix, open for binary writing, with the permissions a plain
+// creation would give; null, with the reason in error, when it cannot be made.
+std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error);
+// Flushes and puts the file's contents on the disk.
+bool flushToDisk(std::FILE* file, std::string& error);
+// Renames from onto to, replacing a file there in one step.
+bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+void removeFile(const std::string& path);
+// Until stopped, an interrupt (or the console's closing) removes path before kaspot ends; several paths may be
+// held at once, from any thread. Answers the ticket that stops it, -1 when path cannot be held.
+int removeOnInterrupt(const std::string& path);
+void stopRemovingOnInterrupt(int ticket);
+// A duplicate of the open file's handle in the form libtiff's TIFFFdOpen takes, closed by TIFFClose; -1 on failure.
+int duplicateForTiff(std::FILE* file);
+void closeTiffDuplicate(int duplicate);
+
+bool standardErrorIsTerminal();
+// The processors this process may run on (at least 1).
+unsigned availableProcessors();
+// Standard output, set to take bytes as they are (Windows would otherwise turn each line feed into CR LF).
+std::FILE* binaryStandardOutput();
+
+// The running executable's full path; empty when the system does not tell.
+std::string executablePath();
+
+// A path as UTF-8, for JSON: converted from the system code page on Windows, as it is elsewhere (where names
+// are bytes, and are UTF-8 when they are text at all).
+std::string pathAsUtf8(const std::string& path);
+
+// The reason for the latest failed C library call, from errno.
+std::string lastCError();
+
+}  // namespace kaspot::os
+
+#endif  // KASPOT_SYSTEM_OS_H

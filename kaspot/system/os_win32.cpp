@@ -1,0 +1,261 @@
+// kaspot's calls to Windows, with paths in the system code page.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// The C runtime's descriptors over Win32 handles.
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "system/interrupt_slots.h"
+#include "system/os.h"
+
+namespace kaspot::os {
+
+using kaspotrd::host::system::lastSystemError;
+
+std::string lastCError() { return std::strerror(errno); }
+
+std::string pathAsUtf8(const std::string& path) {
+    if (path.empty() || path.size() > INT_MAX / 4) {
+        return path;
+    }
+    int wide = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), text.data(), wide);
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+namespace {
+
+// The file's identity and attributes, following links as an open does; directories too.
+std::optional<BY_HANDLE_FILE_INFORMATION> fileInformation(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return information;
+}
+
+}  // namespace
+
+bool isDirectory(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::vector<std::string>> directoryEntries(const std::string& directory, std::string& error) {
+    std::string pattern = directory;
+    if (pattern.empty() || lastSeparator(pattern) != pattern.size() - 1) {
+        pattern += '\\';
+    }
+    pattern += '*';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        error = lastSystemError();
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
+    } while (FindNextFileA(search, &found) != 0);
+    FindClose(search);
+    return names;
+}
+
+// Windows file names compare without regard to case, in the system code page's letters.
+std::string comparableName(const std::string& name) {
+    std::string folded = name;
+    if (!folded.empty()) {
+        CharLowerBuffA(folded.data(), static_cast<DWORD>(folded.size()));
+    }
+    return folded;
+}
+
+std::optional<bool> sameExistingFile(const std::string& first, const std::string& second) {
+    std::optional<BY_HANDLE_FILE_INFORMATION> a = fileInformation(first);
+    std::optional<BY_HANDLE_FILE_INFORMATION> b = fileInformation(second);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return a->dwVolumeSerialNumber == b->dwVolumeSerialNumber && a->nFileIndexHigh == b->nFileIndexHigh &&
+           a->nFileIndexLow == b->nFileIndexLow;
+}
+
+namespace {
+
+// The full path, with "." and ".." resolved and every separator a backslash; empty when it cannot be made.
+std::string fullPath(const std::string& path) {
+    DWORD needed = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return {};
+    }
+    std::vector<char> buffer(needed);
+    DWORD length = GetFullPathNameA(path.c_str(), needed, buffer.data(), nullptr);
+    return length == 0 || length >= needed ? std::string() : std::string(buffer.data(), length);
+}
+
+}  // namespace
+
+// Windows file names compare without regard to case.
+bool sameEntry(const std::string& first, const std::string& second) {
+    std::string a = fullPath(first);
+    std::string b = fullPath(second);
+    return !a.empty() && !b.empty() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+namespace {
+
+// Six letters that differ from one try to the next and from one process to another.
+std::string freshSuffix() {
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint32_t seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (counter++ * 40503u);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += static_cast<char>('a' + seed % 26);
+        seed = seed / 26 + 0x9e3779b9u * static_cast<std::uint32_t>(i + 1);
+    }
+    return suffix;
+}
+
+}  // namespace
+
+std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + freshSuffix();
+        // Shared for deletion, so that an interrupt can remove it while it is still open.
+        HANDLE handle =
+            CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            if (GetLastError() == ERROR_FILE_EXISTS) {
+                continue;
+            }
+            error = lastSystemError();
+            return nullptr;
+        }
+        int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY);
+        std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
+        if (file == nullptr) {
+            error = lastCError();
+            if (descriptor < 0) {
+                CloseHandle(handle);
+            } else {
+                _close(descriptor);
+            }
+            DeleteFileA(candidate.c_str());
+            return nullptr;
+        }
+        name = candidate;
+        return file;
+    }
+    error = "no free temporary name";
+    return nullptr;
+}
+
+bool flushToDisk(std::FILE* file, std::string& error) {
+    if (std::fflush(file) != 0) {
+        error = lastCError();
+        return false;
+    }
+    if (FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) == 0) {
+        error = lastSystemError();
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        error = lastSystemError();
+        return false;
+    }
+    return true;
+}
+
+void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+namespace {
+
+// The console runs its handler on a thread of its own while the conversions go on.
+InterruptSlots<MAX_PATH + 1> interruptedTemporaries;
+
+BOOL WINAPI removeTemporariesOnInterrupt(DWORD /*event*/) {
+    interruptedTemporaries.removeAll([](const char* path) { DeleteFileA(path); });
+    return FALSE;  // the default handler then ends the process
+}
+
+}  // namespace
+
+int removeOnInterrupt(const std::string& path) {
+    static const bool installed = SetConsoleCtrlHandler(removeTemporariesOnInterrupt, TRUE) != 0;
+    static_cast<void>(installed);
+    return interruptedTemporaries.hold(path);
+}
+
+void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
+
+// libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
+unsigned availableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+int duplicateForTiff(std::FILE* file) {
+    HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    HANDLE duplicate = nullptr;
+    if (own == INVALID_HANDLE_VALUE || DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &duplicate, 0,
+                                                       FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        return -1;
+    }
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(duplicate));
+}
+
+void closeTiffDuplicate(int duplicate) { CloseHandle(reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(duplicate))); }
+
+// _isatty also answers yes for the NUL device; only a console is a terminal here.
+bool standardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::FILE* binaryStandardOutput() {
+    _setmode(_fileno(stdout), _O_BINARY);
+    return stdout;
+}
+
+std::string executablePath() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < buffer.size()) {
+            return std::string(buffer.data(), length);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace kaspot::os

@@ -1,0 +1,37 @@
+// How the reader takes each row from the image file: the one place that decides whether rows can be delivered
+// safely, from the layout identification found. Hosts that read the file themselves plan by the same rule.
+//
+// Every row takes exactly TOTALROWBYTES bytes from the stream, the layout identification measures. One band:
+// pass over RECORDSKIPBYTES, deliver the rest of the row. Three bands: each band record passes over
+// RECORDSKIPBYTES and reads min(BANDROWBYTES, TOTALROWBYTES / 3 - RECORDSKIPBYTES) bytes; whatever the three
+// records leave of the row is passed over after the third.
+#ifndef KASPOTRD_HEADER_ROW_LAYOUT_H
+#define KASPOTRD_HEADER_ROW_LAYOUT_H
+
+#include <cstdint>
+#include <optional>
+
+#include "header/raster_description.h"
+
+namespace kaspotrd {
+
+// The longest row delivered: TOTALROWBYTES is a signed 32-bit count, and a three-band row (three bytes per
+// column) is held to the same bound.
+inline constexpr std::uint64_t maxDeliveredRowBytes = 0x7FFFFFFF;
+
+struct RowLayout {
+    std::int32_t bandCount = 0;        // 1 or 3
+    std::int32_t recordSkip = 0;       // passed over before each band record
+    std::uint32_t recordBytes = 0;     // read per band record; one band: the delivered row
+    std::int32_t rowRemainder = 0;     // passed over after the last record
+    std::uint32_t columns = 0;         // three bands: samples interleaved from each band
+    std::uint32_t bandBufferSize = 0;  // three bands: room for a record and for the interleaved columns
+};
+
+// The layout for description, or nothing when its band count cannot be delivered (only 1 and 3 can), a count
+// would be negative, or a three-band row would be longer than maxDeliveredRowBytes.
+std::optional<RowLayout> planRows(const RasterDescription& description);
+
+}  // namespace kaspotrd
+
+#endif  // KASPOTRD_HEADER_ROW_LAYOUT_H
