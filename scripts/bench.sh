@@ -12,13 +12,13 @@ quick=false
 [ "${1:-}" = "--quick" ] && quick=true
 
 groups="build bench"
-[ -d host ] && groups="$groups host"
+[ -d kaspot ] && groups="$groups host"
 # shellcheck disable=SC2086
 bash scripts/install-deps.sh $groups
 
 build=build-bench
-cmake -S . -B "$build" -G Ninja -DKASPOTRD_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)"
 
 echo "== Machine"
 lscpu | grep -E '^(Model name|CPU\(s\)|Thread\(s\) per core|Core\(s\) per socket)' || true

@@ -10,7 +10,7 @@ packages_for() {
         host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
         gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy" ;;
         bench) echo "libbenchmark-dev time" ;;
-        fuzz) echo "clang libclang-rt-14-dev" ;;
+        fuzz) echo "clang libclang-rt-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
         package) echo "dpkg-dev fakeroot lintian file" ;;
         windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 libz-mingw-w64-dev dpkg-dev clang" ;;

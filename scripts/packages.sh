@@ -10,15 +10,14 @@ bash scripts/install-deps.sh build host gdal package
 
 build=build-packages
 jobs=$(nproc)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DKASPOTRD_BUILD_TESTS=OFF -DKASPOTRD_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset packages >/dev/null
 
 fail() {
     echo "packages: $*" >&2
     exit 1
 }
 
-cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 || { cat "$build/build.log"; fail "the build failed"; }
+cmake --build --preset packages -j "$jobs" >"$build/build.log" 2>&1 || { cat "$build/build.log"; fail "the build failed"; }
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >cpack.log 2>&1) || { cat "$build/cpack.log"; fail "cpack failed"; }
 

@@ -1,4 +1,4 @@
-// A loadable library with the module's two exports that is not an image reader: kaspot must refuse it.
+// A loadable library with the module's two exports that is not an image reader: every host must refuse it.
 #include <cstdint>
 
 #include <kaspotrd80/interfaces.h>

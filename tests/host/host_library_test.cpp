@@ -1,0 +1,177 @@
+// The host library against the built module: each way loading and opening fail, with its status and a message
+// that names the cause; the stream's positions and its guard over the row buffer; the colour table or the ramp.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/image_stream.h"
+#include "host/module_loader.h"
+#include "host/opened_image.h"
+#include "support/geospot_fixture.h"
+#include "support/temp_dir.h"
+
+namespace kaspotrd::host {
+namespace {
+
+using testing::TempDir;
+
+std::unique_ptr<LoadedModule> loadBuiltModule() {
+    Failure failure;
+    std::unique_ptr<LoadedModule> module = LoadedModule::load(KASPOTRD_MODULE_PATH, failure);
+    EXPECT_NE(module, nullptr) << failure.message;
+    return module;
+}
+
+TEST(LoadedModule, RefusesWhatIsNoReaderModule) {
+    struct Case {
+        const char* path;
+        const char* wantInMessage;
+    };
+    const Case cases[] = {
+        {"no/such/kaspotrd80.so", "cannot load module no/such/kaspotrd80.so"},
+        {NOT_A_READER_MODULE_PATH, "is not a KA Image File Reader module"},
+    };
+    for (const Case& c : cases) {
+        Failure failure;
+        EXPECT_EQ(LoadedModule::load(c.path, failure), nullptr) << c.path;
+        EXPECT_EQ(failure.status, Status::moduleUnusable) << c.path;
+        EXPECT_NE(failure.message.find(c.wantInMessage), std::string::npos)
+            << "have \"" << failure.message << "\", want it to hold \"" << c.wantInMessage << "\"";
+    }
+}
+
+TEST(LoadedModule, FirstExistingFileKeepsTheOrderGiven) {
+    TempDir dir;
+    std::string second = dir.write("second", "x");
+    std::string third = dir.write("third", "x");
+    EXPECT_EQ(firstExistingFile({dir.path("first"), second, third}), second);
+    EXPECT_EQ(firstExistingFile({dir.path("first")}), "");
+}
+
+TEST(OpenedImage, EachFailureHasItsStatusAndNamesItsCause) {
+    std::unique_ptr<LoadedModule> module = loadBuiltModule();
+    ASSERT_NE(module, nullptr);
+    TempDir dir;
+    testing::writeImage(dir, "short", "NCOLS 4\nNROWS 2\n", testing::patternBytes(7, 1));
+    dir.write("headerless.bil", testing::patternBytes(8, 1));
+    dir.write("folder.bil/inside", "x");
+    testing::writeImage(dir, "two_bands", "NCOLS 4\nNROWS 2\nNBANDS 2\n", testing::patternBytes(16, 1));
+    struct Case {
+        const char* image;
+        Status wantRecognition;
+        Status wantOpen;
+        const char* wantInMessage;
+    };
+    const Case cases[] = {
+        {"missing.bil", Status::imageUnreadable, Status::ok, "cannot open image"},
+        {"folder.bil", Status::imageUnreadable, Status::ok, "is not a regular file"},
+        {"headerless.bil", Status::notRecognised, Status::ok, "headerless.hdr does not exist"},
+        {"short.bil", Status::notRecognised, Status::ok, "does not describe a file of 7 bytes"},
+        {"two_bands.bil", Status::ok, Status::openRefused, openRequirements},
+    };
+    for (const Case& c : cases) {
+        Failure failure;
+        std::unique_ptr<OpenedImage> image = OpenedImage::recognise(*module, dir.path(c.image), failure);
+        EXPECT_EQ(failure.status, c.wantRecognition) << c.image;
+        if (image) {
+            EXPECT_FALSE(image->openReader(failure)) << c.image;
+            EXPECT_EQ(failure.status, c.wantOpen) << c.image;
+        }
+        EXPECT_NE(failure.message.find(c.wantInMessage), std::string::npos)
+            << "have \"" << failure.message << "\", want it to hold \"" << c.wantInMessage << "\"";
+        EXPECT_NE(failure.message.find(c.image), std::string::npos) << "the message names no file: " << failure.message;
+    }
+}
+
+std::uint8_t redOf(int index) { return static_cast<std::uint8_t>(255 - index); }
+std::uint8_t greenOf(int index) { return static_cast<std::uint8_t>(index / 2); }
+std::uint8_t blueOf(int) { return 7; }
+
+TEST(OpenedImage, LendsTheColourTableOrTheGreyRamp) {
+    std::unique_ptr<LoadedModule> module = loadBuiltModule();
+    ASSERT_NE(module, nullptr);
+    TempDir dir;
+    testing::writeImage(dir, "plain", "NCOLS 4\nNROWS 2\n", testing::patternBytes(8, 1));
+    testing::writeImage(dir, "coloured", "NCOLS 4\nNROWS 2\n", testing::patternBytes(8, 1));
+    dir.write("coloured.clr", testing::colorTableText(redOf, greenOf, blueOf));
+    for (const char* name : {"plain.bil", "coloured.bil"}) {
+        Failure failure;
+        std::unique_ptr<OpenedImage> image = OpenedImage::recognise(*module, dir.path(name), failure);
+        ASSERT_NE(image, nullptr) << failure.message;
+        ASSERT_TRUE(image->openReader(failure)) << failure.message;
+        EXPECT_EQ(image->tags().width, 4u);
+        EXPECT_EQ(image->tags().height, 2u);
+        const Palette& palette = image->palette();
+        bool coloured = std::strcmp(name, "coloured.bil") == 0;
+        EXPECT_EQ(isGreyRamp(palette), !coloured) << name;
+        if (coloured) {
+            EXPECT_EQ(palette[10].red, 245);
+            EXPECT_EQ(palette[10].green, 5);
+            EXPECT_EQ(palette[10].blue, 7);
+        }
+    }
+}
+
+TEST(OpenedImage, DeliversRowsAsStored) {
+    std::unique_ptr<LoadedModule> module = loadBuiltModule();
+    ASSERT_NE(module, nullptr);
+    TempDir dir;
+    std::vector<std::uint8_t> bytes = testing::patternBytes(3 * 5, 2);
+    testing::writeImage(dir, "scene", "NCOLS 5\nNROWS 3\n", bytes);
+    Failure failure;
+    std::unique_ptr<OpenedImage> image = OpenedImage::recognise(*module, dir.path("scene.bil"), failure);
+    ASSERT_NE(image, nullptr) << failure.message;
+    ASSERT_TRUE(image->openReader(failure)) << failure.message;
+    std::vector<std::uint8_t> row(5);
+    for (std::uint32_t number = 0; number < 3; ++number) {
+        ASSERT_TRUE(image->readRow(number, row.data())) << number;
+        EXPECT_EQ(row, std::vector<std::uint8_t>(bytes.begin() + 5 * number, bytes.begin() + 5 * (number + 1)));
+    }
+}
+
+TEST(ImageStream, SeeksAndPlacesAtAnyOffsetAndReadsWhatIsThere) {
+    TempDir dir;
+    std::vector<std::uint8_t> bytes = testing::patternBytes(100, 3);
+    Failure failure;
+    std::unique_ptr<ImageStream> stream = ImageStream::openFile(dir.write("a.bil", bytes), failure);
+    ASSERT_NE(stream, nullptr) << failure.message;
+    EXPECT_EQ(stream->size(), 100u);
+    EXPECT_EQ(stream->length(), 100u);
+    EXPECT_EQ(stream->open(0), 1);
+    std::uint8_t got[8] = {};
+    EXPECT_EQ(stream->seek(90, kaSeekFromStart), 0);
+    EXPECT_EQ(stream->read(got, 8), 8u);
+    EXPECT_EQ(got[0], bytes[90]);
+    EXPECT_EQ(stream->read(got, 8), 2u) << "two bytes are left";
+    EXPECT_EQ(stream->seek(-100, kaSeekFromCurrent), 0);
+    EXPECT_EQ(stream->read(got, 1), 1u);
+    EXPECT_EQ(got[0], bytes[0]);
+    EXPECT_EQ(stream->seek(-2, kaSeekFromCurrent), -1) << "before the start";
+    stream->placeAt(std::uint64_t{1} << 33);
+    EXPECT_EQ(stream->read(got, 8), 0u) << "past the end of the file";
+    stream->placeAt(50);
+    EXPECT_EQ(stream->read(got, 1), 1u);
+    EXPECT_EQ(got[0], bytes[50]);
+}
+
+TEST(ImageStream, RefusesAReadThatWouldRunPastTheGuardedBuffer) {
+    TempDir dir;
+    Failure failure;
+    std::unique_ptr<ImageStream> stream =
+        ImageStream::openFile(dir.write("a.bil", testing::patternBytes(64, 3)), failure);
+    ASSERT_NE(stream, nullptr) << failure.message;
+    std::vector<std::uint8_t> buffer(16);
+    stream->guardBuffer(buffer.data(), buffer.size());
+    EXPECT_EQ(stream->read(buffer.data() + 4, 13), 0u);
+    EXPECT_EQ(stream->refusedCount(), 13u);
+    EXPECT_EQ(stream->read(buffer.data() + 4, 12), 12u);
+    std::uint8_t elsewhere[32];
+    EXPECT_EQ(stream->read(elsewhere, 32), 32u) << "reads outside the guarded buffer are the caller's";
+}
+
+}  // namespace
+}  // namespace kaspotrd::host
