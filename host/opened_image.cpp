@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/host_system.h"
-#include "platform/path_parts.h"
+#include "platform/side_file.h"
 
 namespace kaspotrd::host {
 
@@ -88,7 +88,7 @@ bool isGreyRamp(const Palette& palette) {
 
 std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
     // A path the module cannot compose names no side file: the module then counts the file as absent.
-    return kaspotrd::platform::sidePath(imagePath, extension).value_or(std::string());
+    return kaspotrd::platform::existingSidePath(imagePath, extension).value_or(std::string());
 }
 
 const char* const openRequirements = "one or three bands, BAND_RGB 1, 123, 3 or 321, and row sizes that fit together";

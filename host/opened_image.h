@@ -35,8 +35,8 @@ struct ImageTags {
     std::optional<Palette> colorMap;               // 320, copied out of the reader
 };
 
-// The side file beside imagePath with extension (".hdr", ".clr", ".pal"), named as the module names it; empty
-// when the module could not name one.
+// The side file beside imagePath with extension (".hdr", ".clr", ".pal", ".prj"), as the module finds it: the
+// existing one whatever its letter case, else the joined name; empty when the module could not name one.
 std::string sideFilePath(const std::string& imagePath, const std::string& extension);
 
 // What the module requires of a header before its reader opens, for messages about a refused open.

@@ -15,7 +15,7 @@ allowed_for() {
         kaspotrd/header) echo '^(platform|header)/' ;;
         kaspotrd/reader) echo '^(platform|header|reader)/' ;;
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
-        host) echo '^(platform/path_parts\.h|host/[a-z_]+\.h)$' ;;
+        host) echo '^(platform/(path_parts|side_file)\.h|host/[a-z_]+\.h)$' ;;
         kaspot/*) echo '^(host|cli|batch|encode|report|system)/[a-z_]+\.h$' ;;
         gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|[a-z_]+\.h)$' ;;
     esac

@@ -6,7 +6,7 @@
 
 #include "header/header_layout.h"
 #include "platform/file_error.h"
-#include "platform/path_parts.h"
+#include "platform/side_file.h"
 #include "platform/text_file.h"
 #include "reader/geospot_reader.h"
 
@@ -37,7 +37,7 @@ HeaderCheck GeoSpotAnalyzer::identifyByFile(KaFileStream& stream) {
     }
     try {
         // A path too long to compose names no header: the empty path never opens.
-        headerPath = platform::sidePath(imagePath, ".hdr").value_or(std::string());
+        headerPath = platform::seamSidePath(imagePath, ".hdr").value_or(std::string());
     } catch (const std::bad_alloc&) {
         return HeaderCheck::noHeaderPath;
     }

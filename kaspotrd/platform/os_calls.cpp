@@ -15,4 +15,13 @@ void closeFile(NativeHandle file) noexcept { native::closeFile(file); }
 void* allocateZeroed(std::size_t size) noexcept { return native::allocateZeroed(size); }
 void release(void* block) noexcept { native::release(block); }
 
+#ifndef _WIN32
+bool entryExists(const char* path) noexcept { return native::entryExists(path); }
+NativeHandle openDirectory(const char* path) noexcept { return native::openDirectory(path); }
+bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
+    return native::readDirectoryEntry(directory, name);
+}
+void closeDirectory(NativeHandle directory) noexcept { native::closeDirectory(directory); }
+#endif
+
 }  // namespace kaspotrd::platform::os

@@ -40,6 +40,25 @@ KASPOTRD_OS_CALLS(native)
 
 #undef KASPOTRD_OS_CALLS
 
+#ifndef _WIN32
+// What finds a side file whose name differs only in letter case, which Windows file calls find by themselves.
+#define KASPOTRD_DIRECTORY_CALLS(ns)                                                                  \
+    namespace ns {                                                                                    \
+    /* Whether path names an entry of any kind, a dangling link included. */                          \
+    bool entryExists(const char* path) noexcept;                                                      \
+    /* The directory at path opened for listing its names; invalidHandle on failure. */               \
+    NativeHandle openDirectory(const char* path) noexcept;                                            \
+    /* The next name of the listing, valid until the next call; null at the end. False on failure. */ \
+    bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept;                      \
+    void closeDirectory(NativeHandle directory) noexcept;                                             \
+    }
+
+KASPOTRD_DIRECTORY_CALLS(os)
+KASPOTRD_DIRECTORY_CALLS(native)
+
+#undef KASPOTRD_DIRECTORY_CALLS
+#endif
+
 }  // namespace kaspotrd::platform
 
 #endif  // KASPOTRD_PLATFORM_OS_CALLS_H

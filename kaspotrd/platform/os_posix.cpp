@@ -1,11 +1,14 @@
-// The native calls behind the seam, for POSIX systems: open(2), fstat(2), mmap(2) and calloc.
+// The native calls behind the seam, for POSIX systems: open(2), fstat(2), mmap(2), calloc, and lstat(2) with
+// opendir(3) for side files whose names differ in letter case.
 #include "platform/os_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace kaspotrd::platform::native {
@@ -55,5 +58,25 @@ void closeFile(NativeHandle file) noexcept { ::close(static_cast<int>(file)); }
 void* allocateZeroed(std::size_t size) noexcept { return std::calloc(size == 0 ? 1 : size, 1); }
 
 void release(void* block) noexcept { std::free(block); }
+
+bool entryExists(const char* path) noexcept {
+    struct stat status {};
+    return ::lstat(path, &status) == 0;
+}
+
+NativeHandle openDirectory(const char* path) noexcept {
+    DIR* directory = ::opendir(path);
+    return directory == nullptr ? invalidHandle : reinterpret_cast<NativeHandle>(directory);
+}
+
+bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
+    // readdir answers null both at the end and on failure; only errno tells them apart.
+    errno = 0;
+    const dirent* entry = ::readdir(reinterpret_cast<DIR*>(directory));
+    name = entry == nullptr ? nullptr : entry->d_name;
+    return entry != nullptr || errno == 0;
+}
+
+void closeDirectory(NativeHandle directory) noexcept { ::closedir(reinterpret_cast<DIR*>(directory)); }
 
 }  // namespace kaspotrd::platform::native

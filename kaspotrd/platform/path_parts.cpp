@@ -26,7 +26,7 @@ PathParts splitPath(std::string_view path) {
 std::optional<std::string> sidePath(std::string_view imagePath, std::string_view extension) {
     PathParts parts = splitPath(imagePath);
     std::size_t length = parts.drive.size() + parts.directory.size() + parts.baseName.size() + extension.size();
-    if (parts.directory.size() > maxPathPieceLength || parts.baseName.size() > maxPathPieceLength ||
+    if (parts.directory.size() > maxDirectoryLength || parts.baseName.size() > maxBaseNameLength ||
         length > maxPathLength) {
         return std::nullopt;
     }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "header/number_scan.h"
-#include "platform/path_parts.h"
 #include "platform/read_only_file.h"
+#include "platform/side_file.h"
 
 namespace kaspotrd {
 
@@ -28,7 +28,7 @@ void scanEntryLine(const char* line, std::int32_t (&values)[4]) {
 }
 
 platform::ReadOnlyFile openSideFile(KaFileStream& stream, const char* extension) {
-    std::optional<std::string> path = platform::sidePath(stream.pathName(), extension);
+    std::optional<std::string> path = platform::seamSidePath(stream.pathName(), extension);
     return path ? platform::ReadOnlyFile::open(*path) : platform::ReadOnlyFile();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,12 +115,19 @@ struct Scenario {
     const char* pal;
     // The outcome the operation promises when point fails.
     std::function<Outcome(const FaultPoint&)> expected;
+    // SCENE.BIL and SCENE.HDR, whose header is found by listing the folder, in place of scene.bil and scene.hdr.
+    bool upperCaseNames = false;
 };
 
 class FaultSweep {
 public:
     explicit FaultSweep(const Scenario& scenario) : scenario_(scenario) {
-        imagePath_ = testing::writeImage(dir_, "scene", scenario.header, scenario.image);
+        if (scenario.upperCaseNames) {
+            imagePath_ = testing::writeImage(dir_, "SCENE", scenario.header, scenario.image, ".BIL");
+            std::filesystem::rename(dir_.path("SCENE.hdr"), dir_.path("SCENE.HDR"));
+        } else {
+            imagePath_ = testing::writeImage(dir_, "scene", scenario.header, scenario.image);
+        }
         if (scenario.clr != nullptr) {
             dir_.write("scene.clr", scenario.clr);
         }
@@ -192,7 +200,16 @@ std::vector<Scenario> scenarios() {
     static const std::string colours = distinctColourTable();
     return {
         {"identify", Operation::identify, oneBandHeader, oneBand, nullptr, nullptr,
-         [](const FaultPoint&) { return answer(0); }},
+         [](const FaultPoint& point) {
+             // A failed existence check leads to the listing, which still finds the header by its own name.
+             return answer(point.call == OsCall::entryExists ? 2 : 0);
+         }},
+        {"identify, upper-case names", Operation::identify, oneBandHeader, oneBand, nullptr, nullptr,
+         [](const FaultPoint& point) {
+             // No SCENE.hdr exists, as a failed existence check says; a listing that fails anywhere finds nothing.
+             return answer(point.call == OsCall::entryExists ? 2 : 0);
+         },
+         true},
         {"createReader", Operation::createReader, oneBandHeader, oneBand, nullptr, nullptr,
          [](const FaultPoint& point) {
              // The reader's storage (nothrow: null), then the copy of the header path (thrown on to the host).
@@ -212,6 +229,10 @@ std::vector<Scenario> scenarios() {
                  case OsCall::queryLength:  // a file error passes from the loader to open
                  case OsCall::allocateZeroed:
                      return answer(0, header ? Table::untouched : Table::greyRamp);
+                 case OsCall::entryExists:  // the listing still finds the .clr file by its own name
+                 case OsCall::openDirectory:
+                 case OsCall::readDirectoryEntry:
+                     return answer(1, Table::fromFile);
              }
              return answer(-1);
          }},
@@ -231,6 +252,10 @@ std::vector<Scenario> scenarios() {
                  case OsCall::queryLength:
                  case OsCall::allocateZeroed:
                      return answer(0, header ? Table::untouched : Table::greyRamp);
+                 case OsCall::entryExists:  // a failed listing for the absent .clr file leaves ".pal"
+                 case OsCall::openDirectory:
+                 case OsCall::readDirectoryEntry:
+                     return answer(1, Table::fromFile);
              }
              return answer(-1);
          }},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -209,26 +210,21 @@ std::string directoryOfLength(const TempDir& dir, std::size_t length) {
     return path;
 }
 
-TEST(FileFaults, VeryLongPathsAreNeverTruncated) {
-    // The header path is directory + "/scene.hdr" (10 characters).
-    for (std::size_t headerLength : {std::size_t{260}, std::size_t{261}, std::size_t{400}}) {
+TEST(FileFaults, PathsUpToTheSystemsLimitAreRead) {
+    // The header path is directory + "/scene.hdr" (10 characters); beyond Windows' 260 up to the longest path
+    // the system opens, PATH_MAX with its ending zero.
+    for (std::size_t headerLength : {std::size_t{261}, std::size_t{400}, std::size_t{PATH_MAX - 1}}) {
         TempDir dir;
         std::string directory = directoryOfLength(dir, headerLength - 10);
         ASSERT_EQ(directory.size() + 10, headerLength);
         std::string image = directory + "/scene.bil";
-        std::string headerPath = directory + "/scene.hdr";
         dir.write(image.substr(dir.path("").size()), testing::patternBytes(8, 1));
-        dir.write(headerPath.substr(dir.path("").size()), header4x2);
-        // A header where a path cut at 260 characters would lead.
-        std::string cut = headerPath.substr(0, 260);
-        if (cut != headerPath) {
-            dir.write(cut.substr(dir.path("").size()), header4x2);
-        }
+        dir.write((directory + "/scene.hdr").substr(dir.path("").size()), header4x2);
         testing::HeldResources before = testing::heldResources();
         Opened result = identifyChangeAndOpen(image, [] {});
-        bool fits = headerLength <= 260;
-        EXPECT_EQ(result.identified, fits ? 2 : 0) << headerLength;
-        EXPECT_EQ(result.opened, fits ? 1 : 0) << headerLength;
+        EXPECT_EQ(result.identified, 2) << headerLength;
+        EXPECT_EQ(result.opened, 1) << headerLength;
+        EXPECT_EQ(result.rows, 2u) << headerLength;
         EXPECT_EQ(testing::heldResources(), before) << headerLength;
     }
 }

@@ -9,8 +9,8 @@ namespace kaspotrd::testing {
 
 std::ostream& operator<<(std::ostream& out, const HeldResources& held) {
     return out << "files " << held.seam.files << ", mappings " << held.seam.mappings << ", views " << held.seam.views
-               << ", blocks " << held.seam.blocks << ", allocations " << held.allocations << ", descriptors "
-               << held.descriptors;
+               << ", blocks " << held.seam.blocks << ", directories " << held.seam.directories << ", allocations "
+               << held.allocations << ", descriptors " << held.descriptors;
 }
 
 int openDescriptorCount() {

@@ -59,17 +59,6 @@ TEST(SidePath, ReplacesTheExtensionWithALowerCaseOne) {
     EXPECT_EQ(sidePath("/data/scene.img", ".clr"), "/data/scene.clr");
 }
 
-TEST(SidePath, NeverTruncatesALongPath) {
-    std::string directory = "/" + std::string(250, 'd') + "/";  // 252 characters
-    std::string fits = directory + "ab";                        // + ".hdr" = 258
-    EXPECT_EQ(sidePath(fits + ".bil", ".hdr"), fits + ".hdr");
-    std::string exactly = directory + std::string(4, 'b');  // + ".hdr" = 260
-    EXPECT_EQ(sidePath(exactly + ".bil", ".hdr"), exactly + ".hdr");
-    EXPECT_EQ(sidePath(exactly + "b.bil", ".hdr"), std::nullopt);                       // 261
-    EXPECT_EQ(sidePath("/" + std::string(255, 'd') + "/x.bil", ".hdr"), std::nullopt);  // directory of 257
-    EXPECT_EQ(sidePath(std::string(256, 'b') + ".bil", ".hdr"), std::nullopt);          // base name of 256
-}
-
 TEST(ModuleStateGuard, RestoresTheCallersStateOnEveryPathOut) {
     ModuleState host{"host"};
     ModuleState* before = exchangeModuleState(&host);

@@ -10,7 +10,7 @@ namespace kaspotrd::testing {
 namespace {
 
 struct FaultState {
-    std::array<int, 5> calls{};
+    std::array<int, static_cast<std::size_t>(OsCall::readDirectoryEntry) + 1> calls{};
     OsCall failing = OsCall::openForReading;
     int failAt = 0;  // 0: nothing fails
     LiveResources live;
@@ -42,6 +42,12 @@ const char* osCallName(OsCall call) {
             return "mapView";
         case OsCall::allocateZeroed:
             return "allocateZeroed";
+        case OsCall::entryExists:
+            return "entryExists";
+        case OsCall::openDirectory:
+            return "openDirectory";
+        case OsCall::readDirectoryEntry:
+            return "readDirectoryEntry";
     }
     return "?";
 }
@@ -126,5 +132,34 @@ void release(void* block) noexcept {
     }
     native::release(block);
 }
+
+#ifndef _WIN32
+// A failed existence check says "no such entry"; a failed read fails the listing where it has got to.
+bool entryExists(const char* path) noexcept {
+    return !testing::shouldFail(OsCall::entryExists) && native::entryExists(path);
+}
+
+NativeHandle openDirectory(const char* path) noexcept {
+    if (testing::shouldFail(OsCall::openDirectory)) {
+        return invalidHandle;
+    }
+    NativeHandle directory = native::openDirectory(path);
+    testing::state().live.directories += directory != invalidHandle ? 1 : 0;
+    return directory;
+}
+
+bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
+    if (testing::shouldFail(OsCall::readDirectoryEntry)) {
+        name = nullptr;
+        return false;
+    }
+    return native::readDirectoryEntry(directory, name);
+}
+
+void closeDirectory(NativeHandle directory) noexcept {
+    --testing::state().live.directories;
+    native::closeDirectory(directory);
+}
+#endif
 
 }  // namespace kaspotrd::platform::os

@@ -6,19 +6,35 @@
 
 namespace kaspotrd::testing {
 
-enum class OsCall { openForReading, queryLength, createMapping, mapView, allocateZeroed };
-inline constexpr OsCall allOsCalls[] = {OsCall::openForReading, OsCall::queryLength, OsCall::createMapping,
-                                        OsCall::mapView, OsCall::allocateZeroed};
+// The directory calls exist only where the system tells letter case apart in names.
+enum class OsCall {
+    openForReading,
+    queryLength,
+    createMapping,
+    mapView,
+    allocateZeroed,
+    entryExists,
+    openDirectory,
+    readDirectoryEntry
+};
+inline constexpr OsCall allOsCalls[] = {
+    OsCall::openForReading, OsCall::queryLength,   OsCall::createMapping,     OsCall::mapView, OsCall::allocateZeroed,
+#ifndef _WIN32
+    OsCall::entryExists,    OsCall::openDirectory, OsCall::readDirectoryEntry
+#endif
+};
 const char* osCallName(OsCall call);
 
-// Files, mappings, views and blocks obtained through the seam and not yet released.
+// Files, mappings, views, blocks and directory listings obtained through the seam and not yet released.
 struct LiveResources {
     int files = 0;
     int mappings = 0;
     int views = 0;
     int blocks = 0;
+    int directories = 0;
     bool operator==(const LiveResources& other) const {
-        return files == other.files && mappings == other.mappings && views == other.views && blocks == other.blocks;
+        return files == other.files && mappings == other.mappings && views == other.views && blocks == other.blocks &&
+               directories == other.directories;
     }
 };
 LiveResources liveResources();

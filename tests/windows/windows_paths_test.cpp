@@ -53,6 +53,17 @@ TEST(WindowsPaths, SideFilesKeepDriveAndDirectoryAndTakeALowerCaseExtension) {
     }
 }
 
+TEST(WindowsPaths, SidePathsKeepTheLimitsOfTheWindowsFileCalls) {
+    std::string directory = "C:\\" + std::string(250, 'd') + "\\";  // 254 characters
+    std::string exactly = directory + "bb";                         // + ".hdr" = 260
+    EXPECT_EQ(platform::sidePath(exactly + ".bil", ".hdr"), exactly + ".hdr");
+    EXPECT_EQ(platform::sidePath(exactly + "b.bil", ".hdr"), std::nullopt);                         // 261
+    EXPECT_EQ(platform::sidePath("\\" + std::string(254, 'd') + "\\x.bil", ".hdr"), std::nullopt);  // directory of 256
+    EXPECT_EQ(platform::sidePath("\\" + std::string(253, 'd') + "\\x.bil", ".hdr"),
+              "\\" + std::string(253, 'd') + "\\x.hdr");                                  // directory of 255
+    EXPECT_EQ(platform::sidePath(std::string(256, 'b') + ".bil", ".hdr"), std::nullopt);  // base name of 256
+}
+
 // A folder on drive C with the image files of one test, made the current directory for relative paths.
 class DriveFolder : public ::testing::Test {
 protected:
