@@ -28,10 +28,9 @@ public:
 
     KA_DESTROY_ENTRY  // position 1, where the layout is spelt out by hand
 
-        // With a name: kaRecognised for exactly "GeoSPOT", else kaNotRecognised, touching nothing. With a null name:
-        // recognition by file.
-        std::int32_t
-        identify(KaFileStream* stream, const char* name) override;
+    // With a name: kaRecognised for exactly "GeoSPOT", else kaNotRecognised, touching nothing. With a null name:
+    // recognition by file.
+    std::int32_t identify(KaFileStream* stream, const char* name) override;
     // A reader holding copies of the latest identification's header path and description; null when no
     // storage can be had.
     KaFileReader* createReader(KaFileStream* stream) override;

@@ -31,9 +31,8 @@ public:
 
     KA_DESTROY_ENTRY  // position 1, where the layout is spelt out by hand
 
-        // 1 when the stream opened, the header loaded and the image can be delivered; 0 otherwise.
-        std::int32_t
-        open(KaWord mode) override;
+    // 1 when the stream opened, the header loaded and the image can be delivered; 0 otherwise.
+    std::int32_t open(KaWord mode) override;
     KaWord passA(KaWord first, KaWord second) override;
     std::int32_t passB() override;
     void passC() override;
