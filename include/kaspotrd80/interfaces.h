@@ -17,10 +17,10 @@
 // Ownership: the module creates the analyzer (newKaFileAnalyzer) and every reader (createReader); each belongs to
 // the host from then on, and is ended with kaRelease, which calls position 1 and so returns its storage to the
 // module's allocator. Position 1 is protected on every platform, so `delete` through an interface does not
-// compile: kaRelease is the one way to end an analyzer or a reader. The stream belongs to the host throughout:
-// the module borrows it and never creates, copies or destroys one, nor calls its position 1; the host ends its
-// streams by their own type. Texts and lists the module returns are its constants, valid while it
-// is loaded; the host neither changes nor releases them.
+// compile: kaRelease is the one way to end an analyzer or a reader. The stream belongs to the host throughout: the
+// module borrows it and never creates, copies or destroys one, nor calls its position 1; the host ends its streams
+// by their own type. Texts and lists the module returns are its constants, valid while it is loaded; the host
+// neither changes nor releases them.
 //
 // Calling order, for one image:
 //   1. analyzer->identify(stream, nullptr): kaRecognised for an image of the module's format;
