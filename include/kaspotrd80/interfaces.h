@@ -11,13 +11,16 @@
 // (Microsoft's scalar deleting destructor), every member call is thiscall (the object in ECX on 32-bit x86, the
 // callee pops its stack arguments), and reserved16 returns its record through a hidden result pointer. Microsoft's
 // compiler, and clang targeting it, lay the natural declarations out so; for MinGW's compilers, whose C++ layout
-// gives a virtual destructor two entries, the same layout is spelt out by hand (KA_MICROSOFT_LAYOUT_BY_HAND).
+// gives a virtual destructor two entries, the same layout is spelt out by hand (KA_MICROSOFT_LAYOUT_BY_HAND), and a
+// class that implements the analyzer or the reader writes KA_DESTROY_ENTRY among its public members for it.
 //
 // Ownership: the module creates the analyzer (newKaFileAnalyzer) and every reader (createReader); each belongs to
 // the host from then on, and is ended with kaRelease, which calls position 1 and so returns its storage to the
-// module's allocator. The stream belongs to the host throughout: the module borrows it and never creates, copies
-// or destroys one, nor calls its position 1. Texts and lists the module returns are its constants, valid while it
-// is loaded; the host neither changes nor releases them.
+// module's allocator. Position 1 is protected on every platform, so `delete` through an interface does not
+// compile: kaRelease is the one way to end an analyzer or a reader. The stream belongs to the host throughout: the
+// module borrows it and never creates, copies or destroys one, nor calls its position 1; the host ends its streams
+// by their own type. Texts and lists the module returns are its constants, valid while it is loaded; the host
+// neither changes nor releases them.
 //
 // Calling order, for one image:
 //   1. analyzer->identify(stream, nullptr): kaRecognised for an image of the module's format;
@@ -43,9 +46,8 @@
 #endif
 
 // Windows compilers other than Microsoft's (and clang targeting it) get Microsoft's layout spelt out: position 1 a
-// plain virtual taking the flag, with a protected destructor so that nothing deletes through the interface, and
-// reserved16's hidden result pointer an explicit parameter, popped by the callee with the others as Microsoft's
-// convention does.
+// plain virtual taking the flag beside a destructor that is not virtual, and reserved16's hidden result pointer an
+// explicit parameter, popped by the callee with the others as Microsoft's convention does.
 #if defined(_WIN32) && !defined(_MSC_VER)
 #define KA_MICROSOFT_LAYOUT_BY_HAND 1
 #else
@@ -55,6 +57,41 @@
 // Position 1's flag: bit 0 set returns the object's storage to the allocator of whoever made it, clear leaves the
 // storage alone. Other bits are not used.
 inline constexpr uint32_t kaDestroyFreesStorage = 1;
+
+// Position 1, declared alike in the three interfaces by KA_POSITION_ONE(Interface, destroyDefinition) and
+// protected in each, so that only kaRelease calls it, through KA_END_THROUGH_POSITION_ONE. Where the compiler's own
+// layout is Microsoft's or the platform's, it is the virtual destructor, which `delete` calls with the flag set.
+// Spelt out by hand, it is destroy: a plain virtual defined by destroyDefinition (a body, or "= 0;") that ends the
+// object as its flag says and answers the object's address; a class that implements the analyzer or the reader
+// defines it with KA_DESTROY_ENTRY, which is empty elsewhere.
+#if KA_MICROSOFT_LAYOUT_BY_HAND
+#define KA_POSITION_ONE(Interface, destroyDefinition) \
+protected:                                            \
+    ~Interface() = default;                           \
+    virtual void* KA_THISCALL destroy(uint32_t) destroyDefinition
+#define KA_END_THROUGH_POSITION_ONE(object) ((object)->destroy(kaDestroyFreesStorage))
+#define KA_DESTROY_ENTRY \
+    void* KA_THISCALL destroy(uint32_t flags) override { return kaDestroyEntry(this, flags); }
+
+// Position 1 of object's class: ends object, returning its storage to the allocator that made it (`new` took it
+// from this same allocator) when flags has kaDestroyFreesStorage, and answers its address.
+template <class Object>
+void* kaDestroyEntry(Object* object, uint32_t flags) noexcept {
+    void* address = object;
+    if ((flags & kaDestroyFreesStorage) != 0) {
+        delete object;
+    } else {
+        object->~Object();
+    }
+    return address;
+}
+#else
+#define KA_POSITION_ONE(Interface, destroyDefinition) \
+protected:                                            \
+    virtual ~Interface() = default;
+#define KA_END_THROUGH_POSITION_ONE(object) (delete (object))
+#define KA_DESTROY_ENTRY
+#endif
 
 // One word at the host's interface: an integer or a pointer (32 bits on the 32-bit target).
 using KaWord = uintptr_t;
@@ -112,19 +149,11 @@ inline constexpr uint32_t kaColorMapEntries = 256;
 
 // The host's stream for one image file.
 class KaFileStream {
-public:
-#if KA_MICROSOFT_LAYOUT_BY_HAND
-    // 1: holds the destructor's place. The module never calls it, and a host built with this layout ends its
-    // streams by their own type, so it ends nothing and answers the stream's address.
-    virtual void* KA_THISCALL destroy(uint32_t /*flags*/) { return this; }
-
-protected:
-    ~KaFileStream() = default;
+    // 1: the module never calls it, and a host ends its streams by their own type; spelt out by hand, it ends
+    // nothing and answers the stream's address.
+    KA_POSITION_ONE(KaFileStream, { return this; })
 
 public:
-#else
-    virtual ~KaFileStream() = default;                                        // 1
-#endif
     virtual int32_t KA_THISCALL streamReserved2() { return 0; }  // 2
     virtual int32_t KA_THISCALL streamReserved3() { return 0; }  // 3
     virtual int32_t KA_THISCALL streamReserved4() { return 0; }  // 4
@@ -158,19 +187,11 @@ class KaFileReader;
 
 // Recognises files of one format and creates readers for them.
 class KaFileAnalyzer {
-public:
-#if KA_MICROSOFT_LAYOUT_BY_HAND
-    // 1: ends the analyzer, returns its storage to the module's allocator when flags has kaDestroyFreesStorage,
-    // and answers its address. Called through kaRelease.
-    virtual void* KA_THISCALL destroy(uint32_t flags) = 0;
-
-protected:
-    ~KaFileAnalyzer() = default;
+    // 1: ends the analyzer; called through kaRelease.
+    KA_POSITION_ONE(KaFileAnalyzer, = 0;)
+    friend void kaRelease(KaFileAnalyzer* analyzer);
 
 public:
-#else
-    virtual ~KaFileAnalyzer() = default;                                      // 1
-#endif
     // kaRecognised when the file (name null) or the format name is recognised, kaNotRecognised when not. By
     // file, the analyzer remembers what it found for the next createReader.
     virtual int32_t KA_THISCALL identify(KaFileStream* stream, const char* name) = 0;  // 2
@@ -193,19 +214,11 @@ public:
 
 // Describes and delivers one image.
 class KaFileReader {
-public:
-#if KA_MICROSOFT_LAYOUT_BY_HAND
-    // 1: ends the reader, returns its storage to the module's allocator when flags has kaDestroyFreesStorage, and
-    // answers its address. Called through kaRelease.
-    virtual void* KA_THISCALL destroy(uint32_t flags) = 0;
-
-protected:
-    ~KaFileReader() = default;
+    // 1: ends the reader; called through kaRelease.
+    KA_POSITION_ONE(KaFileReader, = 0;)
+    friend void kaRelease(KaFileReader* reader);
 
 public:
-#else
-    virtual ~KaFileReader() = default;                                        // 1
-#endif
     // 1 when the reader is ready for getTag and readRow, 0 when not; mode goes to the stream's open unchanged.
     virtual int32_t KA_THISCALL open(KaWord mode) = 0;  // 2
     // The pass-throughs reach the host's own stream through the reader: passA calls relayA, passB relayB and
@@ -238,26 +251,17 @@ public:
 };
 
 // Ends an analyzer or a reader the module made, returning its storage to the module's allocator; null is left
-// alone. The one way to end them on every platform: it calls position 1 with kaDestroyFreesStorage, which
-// `delete` does where the compiler's own layout is Microsoft's or the platform's.
+// alone. The one way to end them on every platform: it calls position 1 with kaDestroyFreesStorage.
 inline void kaRelease(KaFileAnalyzer* analyzer) {
-#if KA_MICROSOFT_LAYOUT_BY_HAND
     if (analyzer != nullptr) {
-        analyzer->destroy(kaDestroyFreesStorage);
+        KA_END_THROUGH_POSITION_ONE(analyzer);
     }
-#else
-    delete analyzer;
-#endif
 }
 
 inline void kaRelease(KaFileReader* reader) {
-#if KA_MICROSOFT_LAYOUT_BY_HAND
     if (reader != nullptr) {
-        reader->destroy(kaDestroyFreesStorage);
+        KA_END_THROUGH_POSITION_ONE(reader);
     }
-#else
-    delete reader;
-#endif
 }
 
 // kaRelease as a deleter, for std::unique_ptr<KaFileReader, KaReleaser> and the like.

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "header/raster_description.h"
-#include "platform/destroy_entry.h"
 
 namespace kaspotrd {
 
@@ -27,11 +26,7 @@ class GeoSpotAnalyzer final : public KaFileAnalyzer {
 public:
     GeoSpotAnalyzer() = default;
 
-#if KA_MICROSOFT_LAYOUT_BY_HAND
-    void* destroy(std::uint32_t flags) override {
-        return platform::destroyEntry(this, (flags & kaDestroyFreesStorage) != 0);
-    }
-#endif
+    KA_DESTROY_ENTRY  // position 1, where the layout is spelt out by hand
 
     // With a name: kaRecognised for exactly "GeoSPOT", else kaNotRecognised, touching nothing. With a null name:
     // recognition by file.

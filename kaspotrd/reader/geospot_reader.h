@@ -9,7 +9,6 @@
 #include <kaspotrd80/interfaces.h>
 #include "header/raster_description.h"
 #include "platform/byte_buffer.h"
-#include "platform/destroy_entry.h"
 #include "header/row_layout.h"
 
 namespace kaspotrd {
@@ -30,11 +29,7 @@ public:
     // Borrows stream (not called, not tested) and copies the header path and the description.
     GeoSpotReader(KaFileStream* stream, const std::string& headerPath, const RasterDescription& description);
 
-#if KA_MICROSOFT_LAYOUT_BY_HAND
-    void* destroy(std::uint32_t flags) override {
-        return platform::destroyEntry(this, (flags & kaDestroyFreesStorage) != 0);
-    }
-#endif
+    KA_DESTROY_ENTRY  // position 1, where the layout is spelt out by hand
 
     // 1 when the stream opened, the header loaded and the image can be delivered; 0 otherwise.
     std::int32_t open(KaWord mode) override;

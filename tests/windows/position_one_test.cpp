@@ -6,8 +6,10 @@
 #include <new>
 
 #include <kaspotrd80/interfaces.h>
+#include "front/geospot_analyzer.h"
 #include "hardening/allocation_faults.h"
 #include "hardening/quiet_stream.h"
+#include "reader/geospot_reader.h"
 
 namespace kaspotrd {
 namespace {
@@ -24,8 +26,9 @@ TEST(PositionOne, FreesTheObjectsStorageOnlyWhenItsFlagAsks) {
         const std::int64_t before = testing::liveAllocations();
         auto [analyzer, reader] = testing::openReader(image);
         ASSERT_NE(reader, nullptr);
-        EXPECT_EQ(reader->destroy(c.flags), reader) << "flags " << c.flags;
-        EXPECT_EQ(analyzer->destroy(c.flags), analyzer) << "flags " << c.flags;
+        // Position 1 is protected in the interfaces; the module's classes have it public.
+        EXPECT_EQ(static_cast<GeoSpotReader*>(reader)->destroy(c.flags), reader) << "flags " << c.flags;
+        EXPECT_EQ(static_cast<GeoSpotAnalyzer*>(analyzer)->destroy(c.flags), analyzer) << "flags " << c.flags;
         // Both objects' header paths are gone; their storage is left only when the flag did not ask.
         EXPECT_EQ(testing::liveAllocations(), before + 2 * c.storageLeft) << "flags " << c.flags;
         if (c.storageLeft != 0) {  // each interface is its object's only base, at the object's address

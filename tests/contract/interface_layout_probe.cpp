@@ -1,13 +1,6 @@
 // Every operation of the three interfaces defined, so that a compiler lays out and emits their tables in full;
-// tests/windows/check_interface_layout.sh has each Windows compiler dump them.
+// tests/contract/check_interface_layout.sh has each Windows compiler dump them.
 #include <kaspotrd80/interfaces.h>
-
-#if KA_MICROSOFT_LAYOUT_BY_HAND
-#define PROBE_DESTROY_ENTRY \
-    void* destroy(uint32_t) override { return this; }
-#else
-#define PROBE_DESTROY_ENTRY
-#endif
 
 class KaFileStreamProbe final : public KaFileStream {
 public:
@@ -23,14 +16,14 @@ public:
 
 class KaFileAnalyzerProbe final : public KaFileAnalyzer {
 public:
-    PROBE_DESTROY_ENTRY
+    KA_DESTROY_ENTRY
     int32_t identify(KaFileStream*, const char*) override { return 0; }
     const char* formatName() override { return ""; }
 };
 
 class KaFileReaderProbe final : public KaFileReader {
 public:
-    PROBE_DESTROY_ENTRY
+    KA_DESTROY_ENTRY
     int32_t open(KaWord) override { return 0; }
     KaWord passA(KaWord, KaWord) override { return 0; }
 };

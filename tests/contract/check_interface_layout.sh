@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Has each Windows compiler lay out the three interfaces and checks every table, position by position, against
-# tests/windows/interface_layout.txt: clang for Microsoft's ABI (i686-pc-windows-msvc), clang for MinGW's
-# (i686-w64-mingw32) and MinGW's g++, which builds the module.
-# Usage: check_interface_layout.sh CLANGXX MINGW_GXX INCLUDE_DIR
+# Has the Windows compilers lay out the three interfaces and checks every table, position by position, against
+# tests/contract/interface_layout.txt: clang for Microsoft's ABI (i686-pc-windows-msvc) and for MinGW's
+# (i686-w64-mingw32), which any machine with clang can run, and, when given, MinGW's g++, which builds the module.
+# Usage: check_interface_layout.sh INCLUDE_DIR CLANGXX [MINGW_GXX]
 set -euo pipefail
-clangxx=$1 mingw_gxx=$2 include=$(cd "$3" && pwd)
+include=$(cd "$1" && pwd) clangxx=$2 mingw_gxx=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 probe="$here/interface_layout_probe.cpp"
 work=$(mktemp -d)
@@ -56,5 +56,7 @@ compare() {
 }
 compare "clang, Microsoft's ABI" "$(clang_layout i686-pc-windows-msvc)"
 compare "clang, MinGW's ABI" "$(clang_layout i686-w64-mingw32)"
-compare "MinGW's g++" "$(gcc_layout)"
+if [ -n "$mingw_gxx" ]; then
+    compare "MinGW's g++" "$(gcc_layout)"
+fi
 exit $status
