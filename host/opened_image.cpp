@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "host/host_system.h"
+#include "host/image_stream.h"
+#include "platform/path_parts.h"
 #include "platform/side_file.h"
 
 namespace kaspotrd::host {
@@ -95,15 +97,20 @@ const char* const openRequirements = "one or three bands, BAND_RGB 1, 123, 3 or 
 
 std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, const std::string& path,
                                                     Failure& failure) {
-    AnalyzerPointer analyzer = module.newAnalyzer(failure);
-    if (!analyzer) {
-        return nullptr;
-    }
     std::unique_ptr<ImageStream> stream = ImageStream::openFile(path, failure);
     if (!stream) {
         return nullptr;
     }
-    std::unique_ptr<OpenedImage> image(new OpenedImage(path, std::move(analyzer), std::move(stream)));
+    return recognise(module, std::move(stream), path, failure);
+}
+
+std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, std::unique_ptr<HostStream> stream,
+                                                    std::string shownPath, Failure& failure) {
+    AnalyzerPointer analyzer = module.newAnalyzer(failure);
+    if (!analyzer) {
+        return nullptr;
+    }
+    std::unique_ptr<OpenedImage> image(new OpenedImage(std::move(shownPath), std::move(analyzer), std::move(stream)));
     if (image->analyzer_->identify(image->stream_.get(), nullptr) != kaRecognised) {
         failure = {Status::notRecognised, image->notRecognisedReason()};
         return nullptr;
@@ -111,7 +118,7 @@ std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, 
     return image;
 }
 
-OpenedImage::OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<ImageStream> stream)
+OpenedImage::OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<HostStream> stream)
     : path_(std::move(path)), analyzer_(std::move(analyzer)), stream_(std::move(stream)) {}
 
 bool OpenedImage::openReader(Failure& failure) {
@@ -121,7 +128,7 @@ bool OpenedImage::openReader(Failure& failure) {
         return false;
     }
     if (reader_->open(readMode) == 0) {
-        failure = {Status::openRefused, "the module refused to open " + path_ + " (see " + sideFilePath(path_, ".hdr") +
+        failure = {Status::openRefused, "the module refused to open " + path_ + " (see " + shownSidePath(".hdr") +
                                             ": " + openRequirements + ")"};
         return false;
     }
@@ -133,9 +140,22 @@ bool OpenedImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
     return reader_->readRow(static_cast<std::int32_t>(row), buffer) != 0;
 }
 
+std::string OpenedImage::moduleSidePath(const std::string& extension) const {
+    return sideFilePath(stream_->pathName(), extension);
+}
+
+// A stream over a file of the host's own names its side files where the host put them, which the user does not
+// know: messages name the joined path beside the shown one instead.
+std::string OpenedImage::shownSidePath(const std::string& extension) const {
+    if (path_ == stream_->pathName()) {
+        return moduleSidePath(extension);
+    }
+    return kaspotrd::platform::sidePath(path_, extension).value_or(path_ + " (" + extension + ")");
+}
+
 std::string OpenedImage::notRecognisedReason() const {
-    std::string header = sideFilePath(path_, ".hdr");
-    if (!system::fileExists(header)) {
+    std::string header = shownSidePath(".hdr");
+    if (!system::fileExists(moduleSidePath(".hdr"))) {
         return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
     }
     return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/host_status.h"
-#include "host/image_stream.h"
+#include "host/host_stream.h"
 #include "host/module_loader.h"
 
 namespace kaspotrd::host {
@@ -48,15 +48,21 @@ public:
     // (Status::imageUnreadable, moduleUnusable or notRecognised, saying why) otherwise.
     static std::unique_ptr<OpenedImage> recognise(const LoadedModule& module, const std::string& path,
                                                   Failure& failure);
+    // The same over a stream the host made: the module sees the path the stream names, and messages name
+    // shownPath, the image as the host's user knows it (for a stream over a file the module cannot open by path,
+    // whose side files the host put where the stream's path points).
+    static std::unique_ptr<OpenedImage> recognise(const LoadedModule& module, std::unique_ptr<HostStream> stream,
+                                                  std::string shownPath, Failure& failure);
 
     // Makes and opens the reader and reads its tags; false with Status::openRefused when the module makes no
     // reader or the reader's open refuses the image.
     bool openReader(Failure& failure);
 
+    // The image's path as messages name it.
     const std::string& path() const { return path_; }
     KaFileAnalyzer& analyzer() { return *analyzer_; }
-    ImageStream& stream() { return *stream_; }
-    const ImageStream& stream() const { return *stream_; }
+    HostStream& stream() { return *stream_; }
+    const HostStream& stream() const { return *stream_; }
     // The opened reader's answers; a host checks that those it needs are there.
     const ImageTags& tags() const { return tags_; }
     // The reader's colour map, or the grey ramp when it lends none.
@@ -65,12 +71,15 @@ public:
     bool readRow(std::uint32_t row, std::uint8_t* buffer);
 
 private:
-    OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<ImageStream> stream);
+    OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<HostStream> stream);
+    // The side file the module opens, and the same as messages name it: beside path_.
+    std::string moduleSidePath(const std::string& extension) const;
+    std::string shownSidePath(const std::string& extension) const;
     std::string notRecognisedReason() const;
 
     std::string path_;
     AnalyzerPointer analyzer_;
-    std::unique_ptr<ImageStream> stream_;
+    std::unique_ptr<HostStream> stream_;
     ReaderPointer reader_;  // declared after the stream it borrows
     ImageTags tags_;
     Palette greyRampPalette_ = greyRamp();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, skipping those already present.
-# Usage: scripts/install-deps.sh GROUP...   (groups: build test host gdal bench fuzz lint windows package)
+# Usage: scripts/install-deps.sh GROUP...   (groups: build test host gdal archives bench fuzz lint windows package)
 set -euo pipefail
 
 packages_for() {
@@ -9,6 +9,9 @@ packages_for() {
         test) echo "libgtest-dev libgmock-dev" ;;
         host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
         gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy" ;;
+        # The driver's tests over virtual paths: a web server, npm for the object store, a Dask cluster, rioxarray.
+        # npm may come with a Node.js of its own (which conflicts with Debian's npm package).
+        archives) echo "nginx-light python3-distributed python3-rioxarray python3-rasterio $(command -v npm >/dev/null || echo npm)" ;;
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;

@@ -1,0 +1,160 @@
+// The side files of an image on a GDAL virtual path, copied where the module opens them.
+#include "side_file_staging.h"
+
+#include <cpl_conv.h>
+#include <cpl_vsi.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace kaspotrd::gdal {
+
+namespace {
+
+// The side files the module opens: the header, then the colour table from ".clr" or else ".pal".
+constexpr std::array<const char*, 3> moduleSideFiles = {".hdr", ".clr", ".pal"};
+
+// imagePath's base name with extension, as the module joins a side file's name (extension with its dot).
+std::string joinedSidePath(const std::string& imagePath, const std::string& extension) {
+    return CPLResetExtension(imagePath.c_str(), extension.c_str() + 1);
+}
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char letter) { return static_cast<char>(std::toupper(letter)); });
+    return text;
+}
+
+bool exists(const std::string& path) {
+    VSIStatBufL status{};
+    return VSIStatExL(path.c_str(), &status, VSI_STAT_EXISTS_FLAG) == 0;
+}
+
+// The listed name for joinedName: itself, else the first in byte order equal to it letter case aside.
+std::string listedName(const std::string& joinedName, CSLConstList siblings) {
+    std::string first;
+    for (CSLConstList entry = siblings; *entry != nullptr; ++entry) {
+        if (joinedName == *entry) {
+            return joinedName;
+        }
+        if (EQUAL(joinedName.c_str(), *entry) && (first.empty() || std::string(*entry) < first)) {
+            first = *entry;
+        }
+    }
+    return first;
+}
+
+// The parent of staging folders: where GDAL keeps its temporary files.
+std::string stagingParent() {
+    const char* configured = CPLGetConfigOption("CPL_TMPDIR", nullptr);
+    if (configured == nullptr || *configured == '\0') {
+        configured = CPLGetConfigOption("TMPDIR", "/tmp");
+    }
+    return configured;
+}
+
+// The regular file's size, when path is one.
+bool regularFileSize(const std::string& path, std::uint64_t& size) {
+    VSIStatBufL status{};
+    int asked = VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG | VSI_STAT_SIZE_FLAG;
+    if (VSIStatExL(path.c_str(), &status, asked) != 0 || !VSI_ISREG(status.st_mode) || status.st_size < 0) {
+        return false;
+    }
+    size = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+struct VsiCloser {
+    void operator()(VSILFILE* file) const { VSIFCloseL(file); }
+};
+using VsiFile = std::unique_ptr<VSILFILE, VsiCloser>;
+
+// Copies the first count bytes of source to target; false when fewer come or the copy cannot be written.
+bool copyBytes(const std::string& source, const std::string& target, std::uint64_t count) {
+    VsiFile in(VSIFOpenL(source.c_str(), "rb"));
+    VsiFile out(in ? VSIFOpenL(target.c_str(), "wb") : nullptr);
+    if (!out) {
+        return false;
+    }
+    std::array<char, 64 * 1024> buffer{};
+    while (count > 0) {
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
+        if (VSIFReadL(buffer.data(), 1, piece, in.get()) != piece ||
+            VSIFWriteL(buffer.data(), 1, piece, out.get()) != piece) {
+            return false;
+        }
+        count -= piece;
+    }
+    return VSIFCloseL(out.release()) == 0;
+}
+
+}  // namespace
+
+std::string findVirtualSideFile(const std::string& imagePath, const std::string& extension, CSLConstList siblings) {
+    std::string joined = joinedSidePath(imagePath, extension);
+    if (siblings != nullptr) {
+        std::string name = listedName(CPLGetFilename(joined.c_str()), siblings);
+        return name.empty() ? std::string()
+                            : std::string(CPLFormFilename(CPLGetPath(imagePath.c_str()), name.c_str(), nullptr));
+    }
+    if (exists(joined)) {
+        return joined;
+    }
+    std::string capitals = joinedSidePath(imagePath, upperCase(extension));
+    return exists(capitals) ? capitals : std::string();
+}
+
+std::unique_ptr<StagedSideFiles> StagedSideFiles::stage(const std::string& imagePath, CSLConstList siblings,
+                                                        std::string& error) {
+    std::string folderTemplate = stagingParent() + "/geospot-XXXXXX";
+    // mkdtemp makes the folder with mode 0700 under a name no other process has.
+    if (::mkdtemp(folderTemplate.data()) == nullptr) {
+        error = "cannot make a temporary folder under " + stagingParent() + " for its side files";
+        return nullptr;
+    }
+    std::unique_ptr<StagedSideFiles> staged(new StagedSideFiles(folderTemplate, imagePath));
+    for (const char* extension : moduleSideFiles) {
+        if (!staged->copySideFile(imagePath, extension, siblings, error)) {
+            return nullptr;
+        }
+    }
+    return staged;
+}
+
+StagedSideFiles::StagedSideFiles(std::string folder, const std::string& imagePath)
+    : folder_(std::move(folder)), modulePath_(folder_ + "/" + CPLGetFilename(imagePath.c_str())) {}
+
+StagedSideFiles::~StagedSideFiles() {
+    for (const std::string& copy : copies_) {
+        VSIUnlink(copy.c_str());
+    }
+    VSIRmdir(folder_.c_str());
+}
+
+std::string StagedSideFiles::stagedCopy(const std::string& extension) const {
+    std::string copy = joinedSidePath(modulePath_, extension);
+    return std::find(copies_.begin(), copies_.end(), copy) != copies_.end() ? copy : std::string();
+}
+
+// A side file that is absent or no regular file is left out, as the module counts it absent.
+bool StagedSideFiles::copySideFile(const std::string& imagePath, const std::string& extension, CSLConstList siblings,
+                                   std::string& error) {
+    std::string source = findVirtualSideFile(imagePath, extension, siblings);
+    std::uint64_t size = 0;
+    if (source.empty() || !regularFileSize(source, size)) {
+        return true;
+    }
+    std::string copy = joinedSidePath(modulePath_, extension);
+    // Noted before the copy is written, so that a partial copy is removed too.
+    copies_.push_back(copy);
+    if (!copyBytes(source, copy, std::min(size, maxStagedSideFileBytes + 1))) {
+        error = "cannot read " + source + " whole or copy it under " + folder_;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kaspotrd::gdal
