@@ -1,5 +1,5 @@
 // kaspot convert's batch form: every output planned and checked before any conversion starts, then the images
-// converted by a small pool of workers, each failure reported with the image's name.
+// converted side by side on worker threads, each failure reported with the image's name.
 #include "batch/convert_batch.h"
 
 #include <algorithm>
@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <map>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "batch/image_list.h"
 #include "batch/input_guard.h"
 #include "cli/exit_codes.h"
 #include "system/os.h"
+#include "system/worker_threads.h"
 
 namespace kaspot {
 
@@ -57,7 +56,7 @@ std::vector<Job> planJobs(const std::vector<ListedImage>& listed, const BatchOpt
             jobs.push_back(Job{item.path, "", 0, item.problem});
             continue;
         }
-        std::string name = baseName(item.path) + "." + options.extension;
+        std::string name = outputNameFor(item.path, options.extension);
         Job job{item.path, pathInFolder(options.folder, name), 0, ""};
         auto [first, fresh] = claimed.emplace(os::comparableName(name), jobs.size());
         if (!fresh) {
@@ -135,39 +134,31 @@ bool convertJob(const Job& job, const ConvertOne& convert, unsigned imagesAtOnce
     return failure.empty();
 }
 
-unsigned workerCount(unsigned asked, std::size_t images) {
-    unsigned wanted = asked != 0 ? asked : std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>({wanted, mostJobs, std::max<std::size_t>(images, 1)}));
-}
-
-// Runs every job on the calling thread and up to workers - 1 more; answers how many failed.
-std::size_t runJobs(const std::vector<const Job*>& jobs, unsigned workers, const ConvertOne& convert,
+// Runs every job, jobsAtOnce of them side by side; answers how many failed.
+std::size_t runJobs(const std::vector<const Job*>& jobs, unsigned jobsAtOnce, const ConvertOne& convert,
                     BatchProgress& progress) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
-    auto work = [&] {
+    runSideBySide(jobsAtOnce, [&] {
         for (std::size_t at = next++; at < jobs.size(); at = next++) {
-            if (!convertJob(*jobs[at], convert, workers, progress)) {
+            if (!convertJob(*jobs[at], convert, jobsAtOnce, progress)) {
                 ++failed;
             }
         }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads already started take the rest
-        }
-    }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    });
     return failed;
 }
 
 }  // namespace
+
+std::string outputNameFor(const std::string& image, const std::string& extension) {
+    return baseName(image) + "." + extension;
+}
+
+unsigned jobsAtOnce(unsigned asked, std::size_t images) {
+    unsigned wanted = asked != 0 ? asked : os::availableProcessors();
+    return static_cast<unsigned>(std::min<std::size_t>({wanted, mostJobs, std::max<std::size_t>(images, 1)}));
+}
 
 int convertBatch(const std::vector<std::string>& operands, const BatchOptions& options, const ConvertOne& convert) {
     if (!os::isDirectory(options.folder)) {
@@ -191,7 +182,7 @@ int convertBatch(const std::vector<std::string>& operands, const BatchOptions& o
                 progress.message("kaspot: " + job.image + ": " + job.problem);
             }
         }
-        failed = runJobs(runnable, workerCount(options.jobs, runnable.size()), convert, progress);
+        failed = runJobs(runnable, jobsAtOnce(options.jobs, runnable.size()), convert, progress);
     }
     if (refused + failed == 0) {
         return exitSuccess;

@@ -2,6 +2,7 @@
 #ifndef KASPOT_CONVERT_BATCH_H
 #define KASPOT_CONVERT_BATCH_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct BatchOptions {
 
 // The most images converted at once.
 inline constexpr unsigned mostJobs = 32;
+
+// The name of image's output in the folder: its base name with extension ("tiles/a.b.bil" and "png" give
+// "a.b.png").
+std::string outputNameFor(const std::string& image, const std::string& extension);
+
+// How many images are converted at once: asked (1 to mostJobs), or when 0 the processors kaspot may use; never
+// more than mostJobs nor than there are images.
+unsigned jobsAtOnce(unsigned asked, std::size_t images);
 
 // Converts image to the file output, telling its rows as they go; imagesAtOnce is how many images are being
 // converted side by side, for the conversion to take its share of the processors. Throws HostError.

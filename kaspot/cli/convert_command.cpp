@@ -1,7 +1,5 @@
 // kaspot convert: an image read row by row through the module and written by an encoder, one row at a time; to
 // a file, to standard output, or many images into a folder.
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "batch/output_file.h"
 #include "cli/commands.h"
 #include "cli/compression_options.h"
+#include "cli/convert_options.h"
 #include "cli/exit_codes.h"
 #include "cli/host_edge.h"
 #include "encode/encoders.h"
@@ -20,114 +19,6 @@
 namespace kaspot {
 
 namespace {
-
-struct ConvertOptions {
-    std::string image;
-    std::string output;
-    std::string modulePath;
-    bool progress = true;
-    Compression compression = askedCompression();
-    bool help = false;
-    // The batch form and standard output: --to names the format, OUTPUT is a folder or "-".
-    std::optional<OutputFormat> to;
-    std::string toExtension;
-    std::vector<std::string> images;
-    bool overwrite = false;
-    unsigned jobs = 0;
-};
-
-constexpr char standardOutputName[] = "-";
-
-unsigned jobCount(const std::string& text) {
-    bool digits = !text.empty() && text.size() <= 2 &&
-                  std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-    unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-    if (count < 1 || count > mostJobs) {
-        usageError("convert", "--jobs takes a number from 1 to " + std::to_string(mostJobs) + ", not " + text);
-    }
-    return count;
-}
-
-// --to FORMAT, --overwrite and --jobs N, the options of the batch form.
-bool takeBatchOption(const Arguments& arguments, std::size_t& at, ConvertOptions& options) {
-    std::string value;
-    if (takeOption(arguments, at, "--to", &value, "convert")) {
-        // A bare extension: formatForPath would also take "a.png" or "x/.png".
-        bool bare = value.find_first_of("./\\") == std::string::npos;
-        options.to = bare ? formatForPath("." + value) : std::nullopt;
-        if (!options.to) {
-            usageError("convert", "--to takes png, tif, tiff, ppm or pgm, not " + value);
-        }
-        options.toExtension = value;
-        return true;
-    }
-    if (takeOption(arguments, at, "--overwrite", nullptr, "convert")) {
-        options.overwrite = true;
-        return true;
-    }
-    if (takeOption(arguments, at, "--jobs", &value, "convert")) {
-        options.jobs = jobCount(value);
-        return true;
-    }
-    return false;
-}
-
-// Without --to: IMAGE OUTPUT, the format from OUTPUT's extension. With it: IMAGE... FOLDER, or IMAGE -.
-void checkOperands(const std::vector<std::string>& operands, const ConvertOptions& options) {
-    if (operands.size() < 2) {
-        usageError("convert", "an image and an output are needed");
-    }
-    bool toStandardOutput = operands.back() == standardOutputName;
-    if (!options.to) {
-        if (toStandardOutput) {
-            usageError("convert", "writing to standard output (-) needs --to png, ppm or pgm");
-        }
-        if (operands.size() > 2) {
-            usageError("convert", "several images need --to FORMAT and an output folder");
-        }
-        return;
-    }
-    if (toStandardOutput && operands.size() > 2) {
-        usageError("convert", "one image only goes to standard output (-)");
-    }
-    if (toStandardOutput && *options.to == OutputFormat::tiff) {
-        usageError("convert",
-                   "TIFF cannot go to standard output: libtiff goes back in its output to finish the file; "
-                   "write it to a file or a folder");
-    }
-}
-
-ConvertOptions parseConvertOptions(const Arguments& arguments) {
-    ConvertOptions options;
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
-        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            if (argument == "--") {
-                optionsEnded = true;
-            } else if (takeOption(arguments, at, "--help", nullptr, "convert")) {
-                options.help = true;
-            } else if (takeOption(arguments, at, "--no-progress", nullptr, "convert")) {
-                options.progress = false;
-            } else if (!takeCompressionOption(arguments, at, options.compression, "convert") &&
-                       !takeBatchOption(arguments, at, options) &&
-                       !takeOption(arguments, at, "--module", &options.modulePath, "convert")) {
-                usageError("convert", "unknown option " + argument);
-            }
-        } else {
-            operands.push_back(argument);
-        }
-    }
-    if (options.help) {
-        return options;
-    }
-    checkOperands(operands, options);
-    options.image = operands.front();
-    options.output = operands.back();
-    options.images.assign(operands.begin(), operands.end() - 1);
-    return options;
-}
 
 [[noreturn]] void unsupported(const std::string& message) { throw HostError(exitUnsupported, message); }
 
@@ -287,7 +178,7 @@ int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& op
 int runConvert(const Arguments& arguments) {
     ConvertOptions options = parseConvertOptions(arguments);
     if (options.help) {
-        std::cout << convertUsage;
+        std::cout << convertUsage();
         return exitSuccess;
     }
     if (options.to) {

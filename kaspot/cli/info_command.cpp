@@ -8,19 +8,14 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/host_edge.h"
+#include "cli/info_options.h"
+#include "host/module_identity.h"
 #include "report/json_writer.h"
 #include "system/os.h"
 
 namespace kaspot {
 
 namespace {
-
-struct InfoOptions {
-    std::vector<std::string> images;
-    std::string modulePath;
-    bool json = false;
-    bool help = false;
-};
 
 struct InfoReport {
     std::string image;
@@ -38,39 +33,6 @@ struct InfoReport {
     std::string error;  // why the image could not be described
 };
 
-InfoOptions parseInfoOptions(const Arguments& arguments) {
-    InfoOptions options;
-    bool optionsEnded = false;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
-        if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
-            if (argument == "--") {
-                optionsEnded = true;
-            } else if (takeOption(arguments, at, "--help", nullptr, "info")) {
-                options.help = true;
-            } else if (takeOption(arguments, at, "--json", nullptr, "info")) {
-                options.json = true;
-            } else if (!takeOption(arguments, at, "--module", &options.modulePath, "info")) {
-                usageError("info", "unknown option " + argument);
-            }
-        } else {
-            options.images.push_back(argument);
-        }
-    }
-    if (options.images.empty() && !options.help) {
-        usageError("info", "no image given");
-    }
-    return options;
-}
-
-std::vector<std::string> extensionList(const char* const* list) {
-    std::vector<std::string> extensions;
-    for (std::size_t i = 0; list != nullptr && list[i] != nullptr && i < 64; ++i) {
-        extensions.emplace_back(list[i]);
-    }
-    return extensions;
-}
-
 // The analyzer's answers are its own texts: it is kept as long as the reports that point into them.
 void describeModule(const host::LoadedModule& module, KaFileAnalyzer& analyzer, InfoReport& report) {
     report.modulePath = module.path();
@@ -79,7 +41,7 @@ void describeModule(const host::LoadedModule& module, KaFileAnalyzer& analyzer, 
     report.formatName = analyzer.formatName();
     report.vendorName = analyzer.vendorName();
     report.formatTitle = analyzer.formatTitle();
-    report.extensions = extensionList(analyzer.fileExtensions());
+    report.extensions = host::analyzerExtensions(analyzer);
     report.legalNotice = analyzer.legalNotice();
 }
 
@@ -336,7 +298,7 @@ int describeMany(const host::LoadedModule& module, const InfoReport& moduleRepor
 int runInfo(const Arguments& arguments) {
     InfoOptions options = parseInfoOptions(arguments);
     if (options.help) {
-        std::cout << infoUsage;
+        std::cout << infoUsage();
         return exitSuccess;
     }
     std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);

@@ -1,25 +1,16 @@
 // Pieces of work run on worker threads and handed back in order.
 #include "encode/ordered_workers.h"
 
-#include <system_error>
-
 namespace kaspot {
 
+// A system that will not start more threads gets the work done by those it started, or by the calling thread
+// alone: the output does not depend on their number.
 OrderedWorkers::OrderedWorkers(unsigned threads, Run run, Emit emit)
-    : run_(std::move(run)), emit_(std::move(emit)), done_(slotsFor(threads), 0), failures_(done_.size()) {
-    if (threads <= 1) {
-        return;
-    }
-    workers_.reserve(threads);
-    // A system that will not start more threads gets the work done by those it started, or by the calling
-    // thread alone: the output does not depend on their number.
-    try {
-        for (std::size_t worker = 0; worker < threads; ++worker) {
-            workers_.emplace_back([this, worker] { work(worker); });
-        }
-    } catch (const std::system_error&) {
-    }
-}
+    : run_(std::move(run)),
+      emit_(std::move(emit)),
+      done_(slotsFor(threads), 0),
+      failures_(done_.size()),
+      workers_(threads > 1 ? threads : 0, [this](std::size_t worker) { work(worker); }) {}
 
 OrderedWorkers::~OrderedWorkers() { stop(); }
 
@@ -29,11 +20,7 @@ void OrderedWorkers::stop() {
         stopping_ = true;
     }
     queuedOrStopping_.notify_all();
-    for (std::thread& worker : workers_) {
-        if (worker.joinable()) {
-            worker.join();
-        }
-    }
+    workers_.join();
 }
 
 std::size_t OrderedWorkers::freeSlot() {
@@ -45,7 +32,7 @@ std::size_t OrderedWorkers::freeSlot() {
 
 void OrderedWorkers::submit(std::size_t slot) {
     ++inFlight_;
-    if (workers_.empty()) {
+    if (workers_.started() == 0) {
         runSlot(slot, 0);
         return;
     }

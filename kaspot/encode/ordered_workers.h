@@ -9,8 +9,9 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "system/worker_threads.h"
 
 namespace kaspot {
 
@@ -56,7 +57,7 @@ private:
     std::mutex mutex_;
     std::condition_variable queuedOrStopping_;
     std::condition_variable slotDone_;
-    std::vector<std::thread> workers_;
+    WorkerThreads workers_;  // last: its threads start once everything they use is there
 };
 
 }  // namespace kaspot

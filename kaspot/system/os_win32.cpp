@@ -219,7 +219,19 @@ int removeOnInterrupt(const std::string& path) {
 void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
 
 // libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
-unsigned availableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The processors of the process's affinity mask (within its processor group), as sched_getaffinity tells them
+// on Linux.
+unsigned availableProcessors() {
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    unsigned count = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) != 0) {
+        for (; processMask != 0; processMask &= processMask - 1) {
+            ++count;
+        }
+    }
+    return count > 0 ? count : std::max(1u, std::thread::hardware_concurrency());
+}
 
 int duplicateForTiff(std::FILE* file) {
     HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));

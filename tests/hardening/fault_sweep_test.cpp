@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "front/geospot_analyzer.h"
-#include "hardening/allocation_faults.h"
+#include "support/allocation_faults.h"
 #include "hardening/held_resources.h"
-#include "hardening/quiet_stream.h"
+#include "support/quiet_stream.h"
 #include "reader/color_table.h"
 #include "reader/geospot_reader.h"
 #include "support/fault_injection.h"

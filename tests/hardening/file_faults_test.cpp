@@ -17,7 +17,7 @@
 
 #include "front/geospot_analyzer.h"
 #include "hardening/held_resources.h"
-#include "hardening/quiet_stream.h"
+#include "support/quiet_stream.h"
 #include "reader/color_table.h"
 #include "reader/geospot_reader.h"
 #include "support/geospot_fixture.h"

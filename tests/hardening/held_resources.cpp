@@ -3,7 +3,7 @@
 
 #include <dirent.h>
 
-#include "hardening/allocation_faults.h"
+#include "support/allocation_faults.h"
 
 namespace kaspotrd::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "front/geospot_analyzer.h"
-#include "hardening/allocation_faults.h"
+#include "support/allocation_faults.h"
 #include "hardening/held_resources.h"
-#include "hardening/quiet_stream.h"
+#include "support/quiet_stream.h"
 #include "support/geospot_fixture.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "front/geospot_analyzer.h"
-#include "hardening/quiet_stream.h"
+#include "support/quiet_stream.h"
 #include "header/row_layout.h"
 #include "support/fault_injection.h"
 #include "support/geospot_fixture.h"

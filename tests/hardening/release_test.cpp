@@ -6,8 +6,8 @@
 #include <string>
 
 #include <kaspotrd80/interfaces.h>
-#include "hardening/allocation_faults.h"
-#include "hardening/quiet_stream.h"
+#include "support/allocation_faults.h"
+#include "support/quiet_stream.h"
 
 namespace kaspotrd {
 namespace {

@@ -41,60 +41,16 @@ std::string wrappedLength(const TempDir& dir) {
     return dir.write("wrap.bil", Bytes(16, 7));
 }
 
+// Usage errors once each end to end, the command line's own and one of each command's options: the parser's
+// every message is checked in option_parser_test.cpp.
 const ErrorCase errorCases[] = {
     {"NoCommand", [](const TempDir&) { return std::vector<std::string>{}; }, 2, "no command given"},
     {"UnknownCommand", [](const TempDir&) { return std::vector<std::string>{"show"}; }, 2, "unknown command show"},
-    {"InfoWithoutImage", [](const TempDir&) { return std::vector<std::string>{"info"}; }, 2, "no image given"},
     {"InfoUnknownOption",
      [](const TempDir& dir) {
          return std::vector<std::string>{"info", "--colour", relief(dir)};
      },
      2, "unknown option --colour"},
-    {"ConvertSeveralImagesWithoutTo",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", relief(dir), relief(dir), dir.path("")};
-     },
-     2, "several images need --to FORMAT and an output folder"},
-    {"ConvertWithoutOutput",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", relief(dir)};
-     },
-     2, "an image and an output are needed"},
-    {"ConvertToUnknownFormat",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--to", "jpg", relief(dir), dir.path("")};
-     },
-     2, "--to takes png, tif, tiff, ppm or pgm, not jpg"},
-    {"ConvertToAFileName",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--to=a.png", relief(dir), dir.path("")};
-     },
-     2, "--to takes png, tif, tiff, ppm or pgm, not a.png"},
-    {"ConvertToWithoutOutput",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--to", "png", relief(dir)};
-     },
-     2, "an image and an output are needed"},
-    {"ConvertJobsOutOfRange",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--to", "png", "--jobs", "0", relief(dir), dir.path("")};
-     },
-     2, "--jobs takes a number from 1 to 32, not 0"},
-    {"StandardOutputWithoutTo",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", relief(dir), "-"};
-     },
-     2, "writing to standard output (-) needs --to png, ppm or pgm"},
-    {"StandardOutputTiff",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--to", "tif", relief(dir), "-"};
-     },
-     2, "TIFF cannot go to standard output"},
-    {"StandardOutputTwoImages",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--to", "png", relief(dir), relief(dir), "-"};
-     },
-     2, "one image only goes to standard output"},
     {"BatchIntoAMissingFolder",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", "--to", "png", relief(dir), dir.path("none")};
@@ -105,31 +61,11 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", "--to", "png", relief(dir), dir.write("taken.png", "x")};
      },
      9, "it is not an existing folder"},
-    {"ConvertModuleWithoutValue",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", relief(dir), "x.png", "--module"};
-     },
-     2, "option --module needs a value"},
-    {"ConvertLevelOutOfRange",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--level", "10", relief(dir), dir.path("out.png")};
-     },
-     2, "option --level takes a whole number from 1 to 9, not '10'"},
     {"ConvertThreadsZero",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", "--threads=0", relief(dir), dir.path("out.png")};
      },
      2, "option --threads takes a whole number from 1 to 256, not '0'"},
-    {"ConvertThreadsNotANumber",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", "--threads", "-4", relief(dir), dir.path("out.tif")};
-     },
-     2, "option --threads takes a whole number from 1 to 256, not '-4'"},
-    {"ConvertLevelWithoutValue",
-     [](const TempDir& dir) {
-         return std::vector<std::string>{"convert", relief(dir), dir.path("out.png"), "--level"};
-     },
-     2, "option --level needs a value"},
     {"UnknownOutputFormat",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")};
@@ -320,8 +256,12 @@ TEST(ModuleSearch, BesideTheExecutableWhenNothingIsNamed) {
     EXPECT_EQ(modulePathUsed({}, {{"KASPOT_MODULE", ""}}), besideKaspot(KASPOTRD_MODULE_FILE_NAME));
 }
 
+// The module the environment names is the one refused: exit 3 alone would also be "no module found".
 TEST(ModuleSearch, TheEnvironmentBeforeTheExecutablesDirectory) {
-    EXPECT_NE(modulePathUsed({}, {{"KASPOT_MODULE", FAKE_MODULE_PATH}}).find("exit 3"), std::string::npos);
+    std::string used = modulePathUsed({}, {{"KASPOT_MODULE", FAKE_MODULE_PATH}});
+    EXPECT_EQ(used.rfind("exit 3: ", 0), 0u) << used;
+    EXPECT_NE(used.find("module " FAKE_MODULE_PATH " is not a KA Image File Reader module"), std::string::npos)
+        << "have: " << used;
 }
 
 TEST(ModuleSearch, TheOptionBeforeTheEnvironment) {

@@ -7,8 +7,8 @@
 
 #include <kaspotrd80/interfaces.h>
 #include "front/geospot_analyzer.h"
-#include "hardening/allocation_faults.h"
-#include "hardening/quiet_stream.h"
+#include "support/allocation_faults.h"
+#include "support/quiet_stream.h"
 #include "reader/geospot_reader.h"
 
 namespace kaspotrd {

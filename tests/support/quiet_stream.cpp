@@ -1,5 +1,5 @@
 // A host stream over bytes read once, allocating nothing afterwards.
-#include "hardening/quiet_stream.h"
+#include "support/quiet_stream.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,7 +1,7 @@
-// The global allocator of the hardening test programs: counts allocations, can fail the nth one from now, and
+// The global allocator of the test programs that count and fail allocations: counts allocations, can fail the nth one from now, and
 // tells how many blocks are live. Linked only into those programs, whose operator new it replaces.
-#ifndef KASPOTRD_TESTS_HARDENING_ALLOCATION_FAULTS_H
-#define KASPOTRD_TESTS_HARDENING_ALLOCATION_FAULTS_H
+#ifndef KASPOTRD_TESTS_SUPPORT_ALLOCATION_FAULTS_H
+#define KASPOTRD_TESTS_SUPPORT_ALLOCATION_FAULTS_H
 
 #include <cstdint>
 
@@ -26,4 +26,4 @@ public:
 
 }  // namespace kaspotrd::testing
 
-#endif  // KASPOTRD_TESTS_HARDENING_ALLOCATION_FAULTS_H
+#endif  // KASPOTRD_TESTS_SUPPORT_ALLOCATION_FAULTS_H

@@ -1,7 +1,7 @@
 // A host stream that allocates nothing once made, so that the allocations a test counts are the module's: the
 // image bytes are read when it is made, and it can be told to throw from one operation.
-#ifndef KASPOTRD_TESTS_HARDENING_QUIET_STREAM_H
-#define KASPOTRD_TESTS_HARDENING_QUIET_STREAM_H
+#ifndef KASPOTRD_TESTS_SUPPORT_QUIET_STREAM_H
+#define KASPOTRD_TESTS_SUPPORT_QUIET_STREAM_H
 
 #include <cstdint>
 #include <cstring>
@@ -67,4 +67,4 @@ AnalyzerAndReader openReader(IdentifiedImage& image);
 
 }  // namespace kaspotrd::testing
 
-#endif  // KASPOTRD_TESTS_HARDENING_QUIET_STREAM_H
+#endif  // KASPOTRD_TESTS_SUPPORT_QUIET_STREAM_H

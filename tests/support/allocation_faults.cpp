@@ -1,6 +1,6 @@
 // Replaces the global operator new and delete (plain, array, nothrow and sized forms) with ones that count and
 // can fail on demand. One thread: the tests that use it run the module on the main thread only.
-#include "hardening/allocation_faults.h"
+#include "support/allocation_faults.h"
 
 #include <cstdlib>
 #include <new>

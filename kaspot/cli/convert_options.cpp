@@ -1,0 +1,131 @@
+// kaspot convert's command line: its options declared once, for the parser and for the help.
+#include "cli/convert_options.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "batch/convert_batch.h"
+#include "cli/compression_options.h"
+#include "cli/option_parser.h"
+
+namespace kaspot {
+
+namespace {
+
+unsigned jobCount(const std::string& text) {
+    bool digits = !text.empty() && text.size() <= 2 &&
+                  std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+    if (count < 1 || count > mostJobs) {
+        usageError("convert", "--jobs takes a number from 1 to " + std::to_string(mostJobs) + ", not " + text);
+    }
+    return count;
+}
+
+void takeFormat(ConvertOptions& options, const std::string& extension) {
+    // A bare extension: formatForPath would also take "a.png" or "x/.png".
+    bool bare = extension.find_first_of("./\\") == std::string::npos;
+    options.to = bare ? formatForPath("." + extension) : std::nullopt;
+    if (!options.to) {
+        usageError("convert", "--to takes png, tif, tiff, ppm or pgm, not " + extension);
+    }
+    options.toExtension = extension;
+}
+
+const OptionTable<ConvertOptions> convertOptions = {
+    {{"--to", "FORMAT", "png, tif, tiff, ppm or pgm: the format of every output, and the extension"}, takeFormat},
+    {{"--overwrite", nullptr, "replace outputs that exist (the form IMAGE OUTPUT always replaces)"},
+     [](ConvertOptions& options, const std::string&) { options.overwrite = true; }},
+    {{"--jobs", "N", "convert N images at once (1 to 32; the number of processors by default)"},
+     [](ConvertOptions& options, const std::string& count) { options.jobs = jobCount(count); }},
+    {{"--module", "PATH", "load the module from PATH"},
+     [](ConvertOptions& options, const std::string& path) { options.modulePath = path; }},
+    {{"--no-progress", nullptr, "never show the progress bar (shown for large images when stderr is a terminal)"},
+     [](ConvertOptions& options, const std::string&) { options.progress = false; }},
+    {{"--uncompressed", nullptr, "write TIFF strips without compression (Deflate otherwise)"},
+     [](ConvertOptions& options, const std::string&) { options.compression.tiffDeflate = false; }},
+    {{"--level", "N",
+      "compression level of PNG and Deflate TIFF, 1 (fastest) to 9 (smallest);\n"
+      "6 by default"},
+     [](ConvertOptions& options, const std::string& level) {
+         options.compression.level = static_cast<int>(wholeNumber(level, 1, 9, "--level", "convert"));
+     }},
+    {{"--fast", nullptr, "the same as --level 1"},
+     [](ConvertOptions& options, const std::string&) { options.compression.level = 1; }},
+    {{"--best", nullptr, "the same as --level 9"},
+     [](ConvertOptions& options, const std::string&) { options.compression.level = 9; }},
+    {{"--threads", "N",
+      "compress each PNG or Deflate TIFF on N threads (1 to 256); by default the\n"
+      "processors kaspot may use, shared among the images converted at once.\n"
+      "The output is the same bytes whatever N is"},
+     [](ConvertOptions& options, const std::string& threads) {
+         options.compression.threads = wholeNumber(threads, 1, mostThreads, "--threads", "convert");
+     }},
+    {{"--help", nullptr, "print this help and exit"},
+     [](ConvertOptions& options, const std::string&) { options.help = true; }},
+};
+
+// Without --to: IMAGE OUTPUT, the format from OUTPUT's extension. With it: IMAGE... FOLDER, or IMAGE -.
+void checkOperands(const std::vector<std::string>& operands, const ConvertOptions& options) {
+    if (operands.size() < 2) {
+        usageError("convert", "an image and an output are needed");
+    }
+    bool toStandardOutput = operands.back() == standardOutputName;
+    if (!options.to) {
+        if (toStandardOutput) {
+            usageError("convert", "writing to standard output (-) needs --to png, ppm or pgm");
+        }
+        if (operands.size() > 2) {
+            usageError("convert", "several images need --to FORMAT and an output folder");
+        }
+        return;
+    }
+    if (toStandardOutput && operands.size() > 2) {
+        usageError("convert", "one image only goes to standard output (-)");
+    }
+    if (toStandardOutput && *options.to == OutputFormat::tiff) {
+        usageError("convert",
+                   "TIFF cannot go to standard output: libtiff goes back in its output to finish the file; "
+                   "write it to a file or a folder");
+    }
+}
+
+}  // namespace
+
+ConvertOptions parseConvertOptions(const Arguments& arguments) {
+    ConvertOptions options;
+    options.compression = askedCompression();
+    std::vector<std::string> operands = parseOptions(arguments, convertOptions, "convert", options);
+    if (options.help) {
+        return options;
+    }
+    checkOperands(operands, options);
+    options.image = operands.front();
+    options.output = operands.back();
+    options.images.assign(operands.begin(), operands.end() - 1);
+    return options;
+}
+
+std::string convertUsage() {
+    return "Usage: kaspot convert [OPTION]... IMAGE OUTPUT\n"
+           "  or:  kaspot convert --to FORMAT [OPTION]... IMAGE... FOLDER\n"
+           "  or:  kaspot convert --to FORMAT [OPTION]... IMAGE -\n"
+           "Writes IMAGE to OUTPUT in the format that OUTPUT's extension names:\n"
+           "  .png          one band: palette PNG with the colour table; three bands: RGB\n"
+           "  .tif, .tiff   one band: palette TIFF; three bands: RGB; with the resolution and its unit\n"
+           "  .ppm          binary RGB; one band with the colour table applied\n"
+           "  .pgm          binary grey, one-band images only: the stored sample values\n"
+           "OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, .clr or .pal files.\n"
+           "\n"
+           "With --to, every IMAGE goes into the existing FOLDER as its base name with FORMAT's extension; a folder\n"
+           "among the images stands for the .bil files directly inside it. Images are converted side by side; a\n"
+           "failure is named on standard error and the others go on. An output that exists is kept unless\n"
+           "--overwrite is given, and two images of one base name do not share an output: the first is converted.\n"
+           "Exit code 0 when every image was converted, 11 when some were not.\n"
+           "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot).\n"
+           "\n"
+           "Options:\n" +
+           optionHelp(convertOptions);
+}
+
+}  // namespace kaspot

@@ -1,0 +1,99 @@
+// The one parser of kaspot's command lines, and the layout of the options in a help text.
+#include "cli/option_parser.h"
+
+#include <algorithm>
+
+namespace kaspot {
+
+namespace {
+
+constexpr std::size_t helpColumn = 24;
+constexpr char helpIndent[] = "      ";
+
+bool looksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// The index in options of the option argument is, with its value in value; options.size() when it is none.
+// A separate value is the next argument, consumed.
+std::size_t findOption(const Arguments& arguments, std::size_t& at, const std::vector<OptionText>& options,
+                       const std::string& command, std::string& value) {
+    const std::string& argument = arguments[at];
+    for (std::size_t option = 0; option < options.size(); ++option) {
+        const std::string name = options[option].name;
+        bool takesValue = options[option].valueName != nullptr;
+        if (argument == name) {
+            if (takesValue && at + 1 >= arguments.size()) {
+                usageError(command, "option " + name + " needs a value");
+            }
+            value = takesValue ? arguments[++at] : std::string();
+            return option;
+        }
+        if (takesValue && argument.compare(0, name.size() + 1, name + "=") == 0) {
+            value = argument.substr(name.size() + 1);
+            return option;
+        }
+    }
+    return options.size();
+}
+
+}  // namespace
+
+Arguments parseArguments(const Arguments& arguments, const std::vector<OptionText>& options, const std::string& command,
+                         const std::function<void(std::size_t, const std::string&)>& take) {
+    Arguments operands;
+    bool optionsEnded = false;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        if (optionsEnded || !looksLikeOption(argument)) {
+            operands.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else {
+            std::string value;
+            std::size_t option = findOption(arguments, at, options, command, value);
+            if (option == options.size()) {
+                usageError(command, "unknown option " + argument);
+            }
+            take(option, value);
+        }
+    }
+    return operands;
+}
+
+std::string optionHelp(const std::vector<OptionText>& options) {
+    std::string help;
+    for (const OptionText& option : options) {
+        std::string lead = std::string(helpIndent) + option.name;
+        if (option.valueName != nullptr) {
+            lead += std::string(" ") + option.valueName;
+        }
+        lead.resize(std::max(helpColumn, lead.size() + 1), ' ');
+        const std::string lines = option.help;
+        for (std::size_t start = 0;;) {
+            std::size_t end = lines.find('\n', start);
+            help += lead + lines.substr(start, end - start) + "\n";
+            if (end == std::string::npos) {
+                break;
+            }
+            start = end + 1;
+            lead = std::string(helpColumn, ' ');
+        }
+    }
+    return help;
+}
+
+unsigned wholeNumber(const std::string& text, unsigned low, unsigned high, const std::string& option,
+                     const std::string& command) {
+    unsigned long value = 0;
+    bool digits = !text.empty() && text.size() <= 9 &&
+                  std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        value = std::stoul(text);
+    }
+    if (!digits || value < low || value > high) {
+        usageError(command, "option " + option + " takes a whole number from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ", not '" + text + "'");
+    }
+    return static_cast<unsigned>(value);
+}
+
+}  // namespace kaspot
