@@ -37,6 +37,7 @@ extern "C" __attribute__((visibility("default"))) void GDALRegister_GeoSPOT() {
     auto* driver = new GDALDriver();
     driver->SetDescription(driverName);
     driver->SetMetadataItem(GDAL_DCAP_RASTER, "YES");
+    driver->SetMetadataItem(GDAL_DCAP_VIRTUALIO, "YES");
     driver->SetMetadataItem(GDAL_DMD_LONGNAME, title);
     driver->SetMetadataItem(GDAL_DMD_EXTENSIONS, extensionList(*analyzer).c_str());
     driver->pfnIdentify = kaspotrd::gdal::GeoSpotDataset::identify;

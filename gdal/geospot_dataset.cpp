@@ -41,24 +41,50 @@ GDALDataset* refuse(const char* path, const std::string& why) {
     return nullptr;
 }
 
-// The image, recognised by the module, or null when the file is not the module's.
-std::unique_ptr<host::OpenedImage> recognise(GDALOpenInfo* openInfo) {
+// The image, recognised by the module, or none when the file is not the module's or (with a GDAL error) cannot
+// be read through GDAL's virtual files.
+RecognisedImage recognise(GDALOpenInfo* openInfo) {
     if (!openInfo->bStatOK || openInfo->bIsDirectory || !hasBilExtension(openInfo->pszFilename)) {
-        return nullptr;
+        return {};
     }
     host::Failure failure;
     const host::LoadedModule* module = processModule(failure);
-    std::unique_ptr<host::OpenedImage> image =
-        module != nullptr ? host::OpenedImage::recognise(*module, openInfo->pszFilename, failure) : nullptr;
-    if (!image && failure.status == host::Status::moduleUnusable) {
-        CPLDebug("GeoSPOT", "%s", failure.message.c_str());
+    RecognisedImage recognised;
+    if (module != nullptr && isVirtualPath(openInfo->pszFilename)) {
+        recognised = recogniseVirtualImage(*module, openInfo, failure);
+    } else if (module != nullptr) {
+        recognised.image = host::OpenedImage::recognise(*module, openInfo->pszFilename, failure);
     }
-    return image;
+    if (!recognised.image && failure.status == host::Status::moduleUnusable) {
+        CPLDebug("GeoSPOT", "%s", failure.message.c_str());
+    } else if (!recognised.image && failure.status == host::Status::imageUnreadable &&
+               isVirtualPath(openInfo->pszFilename)) {
+        CPLError(CE_Failure, CPLE_OpenFailed, "GeoSPOT: cannot read %s: %s", openInfo->pszFilename,
+                 failure.message.c_str());
+    }
+    return recognised;
+}
+
+// The ".prj" file beside the image, as the module's side files are found: on a virtual path in GDAL's listing.
+std::string projectionPath(GDALOpenInfo* openInfo) {
+    if (isVirtualPath(openInfo->pszFilename)) {
+        return findVirtualSideFile(openInfo->pszFilename, ".prj", openInfo->GetSiblingFiles());
+    }
+    return host::sideFilePath(openInfo->pszFilename, ".prj");
 }
 
 }  // namespace
 
-int GeoSpotDataset::identify(GDALOpenInfo* openInfo) { return recognise(openInfo) != nullptr ? TRUE : FALSE; }
+// On a virtual path only what GDAL's listing or a VSIStatL tells: recognising there copies the side files.
+int GeoSpotDataset::identify(GDALOpenInfo* openInfo) {
+    if (isVirtualPath(openInfo->pszFilename)) {
+        return openInfo->bStatOK && !openInfo->bIsDirectory && hasBilExtension(openInfo->pszFilename) &&
+                       hasVirtualHeader(openInfo)
+                   ? TRUE
+                   : FALSE;
+    }
+    return recognise(openInfo).image != nullptr ? TRUE : FALSE;
+}
 
 GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
     try {
@@ -71,8 +97,9 @@ GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
 }
 
 GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
-    std::unique_ptr<host::OpenedImage> image = recognise(openInfo);
-    if (!image) {
+    RecognisedImage recognised = recognise(openInfo);
+    host::OpenedImage* image = recognised.image.get();
+    if (image == nullptr) {
         return nullptr;
     }
     const char* path = openInfo->pszFilename;
@@ -84,7 +111,9 @@ GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
         return refuse(path, failure.message);
     }
     std::string why;
-    std::string headerPath = host::sideFilePath(path, ".hdr");
+    // On a virtual path the header's keys come from the copy the module read.
+    std::string headerPath =
+        recognised.staged ? recognised.staged->stagedCopy(".hdr") : host::sideFilePath(path, ".hdr");
     std::optional<HeaderKeys> keys = !headerPath.empty() ? readHeaderKeys(headerPath, why) : std::nullopt;
     std::optional<RowFormat> planned = keys ? planRowFormat(image->tags(), *keys, why) : std::nullopt;
     if (!planned) {
@@ -94,17 +123,20 @@ GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
         return refuse(path, "the header describes " + std::to_string(planned->fileSize()) + " bytes, the file has " +
                                 std::to_string(image->stream().size()));
     }
-    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(image), *planned));
+    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(recognised), *planned));
     dataset->SetDescription(path);
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();
-    dataset->readGeoreferencing(*keys);
+    dataset->readGeoreferencing(*keys, projectionPath(openInfo));
     dataset->TryLoadXML();
     return dataset.release();
 }
 
-GeoSpotDataset::GeoSpotDataset(std::unique_ptr<host::OpenedImage> image, const RowFormat& format)
-    : image_(std::move(image)), format_(format), row_(format.deliveredBytes) {
+GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& format)
+    : staged_(std::move(recognised.staged)),
+      image_(std::move(recognised.image)),
+      format_(format),
+      row_(format.deliveredBytes) {
     nRasterXSize = static_cast<int>(format.width);
     nRasterYSize = static_cast<int>(format.height);
     eAccess = GA_ReadOnly;
@@ -146,7 +178,7 @@ void GeoSpotDataset::addResolutionMetadata() {
 
 // As GDAL's own reader of this header family: ULXMAP and ULYMAP give the centre of the upper-left pixel; with
 // all four keys at their defaults, a world file beside the image; the spatial reference from a ".prj" file.
-void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
+void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys, const std::string& projectionPath) {
     const char* path = GetDescription();
     if (keys.upperLeftX != 0.5 || keys.upperLeftY != 0.5 || keys.pixelWidth != 1.0 || keys.pixelHeight != 1.0) {
         transform_ = {keys.upperLeftX - keys.pixelWidth * 0.5,
@@ -160,7 +192,6 @@ void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
         hasTransform_ = GDALReadWorldFile(path, nullptr, transform_.data()) != FALSE ||
                         GDALReadWorldFile(path, "wld", transform_.data()) != FALSE;
     }
-    std::string projectionPath = host::sideFilePath(path, ".prj");
     VSIStatBufL status{};
     if (projectionPath.empty() || VSIStatL(projectionPath.c_str(), &status) != 0) {
         return;

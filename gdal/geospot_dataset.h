@@ -14,6 +14,7 @@
 
 #include "host/opened_image.h"
 #include "row_format.h"
+#include "virtual_image.h"
 
 namespace kaspotrd::gdal {
 
@@ -36,11 +37,12 @@ public:
 
 private:
     static GDALDataset* openImage(GDALOpenInfo* openInfo);
-    GeoSpotDataset(std::unique_ptr<host::OpenedImage> image, const RowFormat& format);
+    GeoSpotDataset(RecognisedImage recognised, const RowFormat& format);
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();
-    void readGeoreferencing(const HeaderKeys& keys);
+    void readGeoreferencing(const HeaderKeys& keys, const std::string& projectionPath);
 
+    std::unique_ptr<StagedSideFiles> staged_;  // outlives the image, whose reader may read the copies
     std::unique_ptr<host::OpenedImage> image_;
     RowFormat format_;
     std::vector<std::uint8_t> row_;

@@ -1,0 +1,39 @@
+// An image on a GDAL virtual path recognised by the module.
+#include "virtual_image.h"
+
+#include "vsi_stream.h"
+
+namespace kaspotrd::gdal {
+
+bool isVirtualPath(const char* path) { return STARTS_WITH(path, "/vsi"); }
+
+bool hasVirtualHeader(GDALOpenInfo* openInfo) {
+    return !findVirtualSideFile(openInfo->pszFilename, ".hdr", openInfo->GetSiblingFiles()).empty();
+}
+
+RecognisedImage recogniseVirtualImage(const host::LoadedModule& module, GDALOpenInfo* openInfo,
+                                      host::Failure& failure) {
+    const std::string path = openInfo->pszFilename;
+    if (!hasVirtualHeader(openInfo)) {
+        failure = {host::Status::notRecognised, path + " has no header beside it"};
+        return {};
+    }
+    std::string error;
+    RecognisedImage found;
+    found.staged = StagedSideFiles::stage(path, openInfo->GetSiblingFiles(), error);
+    if (!found.staged) {
+        failure = {host::Status::imageUnreadable, error};
+        return {};
+    }
+    std::unique_ptr<VsiStream> stream = VsiStream::open(path, found.staged->modulePath(), failure);
+    if (!stream) {
+        return {};
+    }
+    found.image = host::OpenedImage::recognise(module, std::move(stream), path, failure);
+    if (!found.image) {
+        return {};
+    }
+    return found;
+}
+
+}  // namespace kaspotrd::gdal
