@@ -250,7 +250,7 @@ class GdalTools(TemporaryFolder):
 
     def test_gdalinfo_lists_the_driver_and_reads_with_it(self):
         formats = subprocess.run(["gdalinfo", "--formats"], check=True, capture_output=True, text=True).stdout
-        self.assertRegex(formats, r"\n *GeoSPOT -raster- \(ro\): GeoSPOT\n")
+        self.assertRegex(formats, r"\n *GeoSPOT -raster- \(rov\): GeoSPOT\n")
         info = subprocess.run(["gdalinfo", "-if", "GeoSPOT", sample_path("scene.bil")], check=True,
                               capture_output=True, text=True).stdout
         self.assertIn("Driver: GeoSPOT/GeoSPOT", info)
