@@ -72,23 +72,31 @@ struct VsiCloser {
 };
 using VsiFile = std::unique_ptr<VSILFILE, VsiCloser>;
 
-// Copies the first count bytes of source to target; false when fewer come or the copy cannot be written.
-bool copyBytes(const std::string& source, const std::string& target, std::uint64_t count) {
+enum class CopyResult { copied, sourceFailed, copyFailed };
+
+// Copies the first count bytes of source to target: sourceFailed when fewer come, copyFailed when the copy cannot
+// be written.
+CopyResult copyBytes(const std::string& source, const std::string& target, std::uint64_t count) {
     VsiFile in(VSIFOpenL(source.c_str(), "rb"));
-    VsiFile out(in ? VSIFOpenL(target.c_str(), "wb") : nullptr);
+    if (!in) {
+        return CopyResult::sourceFailed;
+    }
+    VsiFile out(VSIFOpenL(target.c_str(), "wb"));
     if (!out) {
-        return false;
+        return CopyResult::copyFailed;
     }
     std::array<char, 64 * 1024> buffer{};
     while (count > 0) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-        if (VSIFReadL(buffer.data(), 1, piece, in.get()) != piece ||
-            VSIFWriteL(buffer.data(), 1, piece, out.get()) != piece) {
-            return false;
+        if (VSIFReadL(buffer.data(), 1, piece, in.get()) != piece) {
+            return CopyResult::sourceFailed;
+        }
+        if (VSIFWriteL(buffer.data(), 1, piece, out.get()) != piece) {
+            return CopyResult::copyFailed;
         }
         count -= piece;
     }
-    return VSIFCloseL(out.release()) == 0;
+    return VSIFCloseL(out.release()) == 0 ? CopyResult::copied : CopyResult::copyFailed;
 }
 
 }  // namespace
@@ -150,11 +158,13 @@ bool StagedSideFiles::copySideFile(const std::string& imagePath, const std::stri
     std::string copy = joinedSidePath(modulePath_, extension);
     // Noted before the copy is written, so that a partial copy is removed too.
     copies_.push_back(copy);
-    if (!copyBytes(source, copy, std::min(size, maxStagedSideFileBytes + 1))) {
-        error = "cannot read " + source + " whole or copy it under " + folder_;
-        return false;
+    CopyResult result = copyBytes(source, copy, std::min(size, maxStagedSideFileBytes + 1));
+    if (result == CopyResult::sourceFailed) {
+        error = "cannot read " + source + " whole";
+    } else if (result == CopyResult::copyFailed) {
+        error = "cannot write a copy of " + source + " under " + stagingParent();
     }
-    return true;
+    return result == CopyResult::copied;
 }
 
 }  // namespace kaspotrd::gdal
