@@ -3,6 +3,7 @@ port free at the time: nginx serving a folder (for /vsicurl/, its access log tel
 (an S3-compatible object store from npm, for /vsis3/), a small HTTP server that misbehaves on purpose, and a Dask
 cluster of one scheduler and three workers, each a process of its own."""
 
+import ctypes
 import json
 import os
 import secrets
@@ -67,6 +68,25 @@ def accepts_connections(port):
         return False
 
 
+def end_with_this_process():
+    """Run in a child before it starts its program: the system ends the child (SIGTERM) when the test process
+    ends, even by a crash, so that no server outlives its test."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def start_process(command, **arguments):
+    return subprocess.Popen(command, stdin=subprocess.DEVNULL, preexec_fn=end_with_this_process, **arguments)
+
+
+def server_environment(**added):
+    """The environment for a server program, which loads neither the plug-in nor the sanitizer runtimes that
+    the tests preload for it."""
+    environment = {key: value for key, value in os.environ.items() if key not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+    environment.update(added)
+    return environment
+
+
 def stop_process(process):
     """Ends a process this module started: SIGTERM, then SIGKILL if it has not ended in STOP_SECONDS."""
     if process.poll() is None:
@@ -122,8 +142,8 @@ http {{
                 text.write(self.CONFIG.format(folder=self.folder, address=LOOPBACK, port=self.port, root=self.root))
             command = [shutil.which("nginx") or "/usr/sbin/nginx", "-p", self.folder, "-c", config,
                        "-e", os.path.join(self.folder, "error.log"), "-g", "daemon off;"]
-            self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                            stderr=subprocess.PIPE)
+            self.process = start_process(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         env=server_environment())
             try:
                 wait_until(lambda: self.process.poll() is not None or accepts_connections(self.port),
                            START_SECONDS, "nginx listening")
@@ -197,7 +217,7 @@ def install_s3rver(prefix):
     for name in ("package.json", "package-lock.json"):
         shutil.copyfile(os.path.join(HERE, "s3rver", name), os.path.join(prefix, name))
     done = subprocess.run([npm, "ci", "--no-audit", "--no-fund", "--prefix", prefix], stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=600, check=False)
+                          capture_output=True, text=True, timeout=600, check=False, env=server_environment())
     if done.returncode != 0:
         raise ServerUnavailable("npm could not install s3rver %s: %s" % (S3RVER_VERSION, done.stderr[-2000:]))
 
@@ -217,11 +237,12 @@ class ObjectStore:
         self.port = None
 
     def start(self):
-        environment = dict(os.environ, NODE_PATH=os.path.join(self.prefix, "node_modules"),
-                           S3_TEST_ACCESS_KEY_ID=self.access_key, S3_TEST_SECRET_ACCESS_KEY=self.secret_key)
-        self.process = subprocess.Popen(
+        environment = server_environment(NODE_PATH=os.path.join(self.prefix, "node_modules"),
+                                         S3_TEST_ACCESS_KEY_ID=self.access_key,
+                                         S3_TEST_SECRET_ACCESS_KEY=self.secret_key)
+        self.process = start_process(
             [shutil.which("node") or "node", os.path.join(HERE, "s3rver", "serve.js"), self.folder, self.bucket],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
         # The launcher prints the port the system gave it once it listens.
         ready, _, _ = select.select([self.process.stdout], [], [], START_SECONDS)
         line = self.process.stdout.readline().decode().strip() if ready else ""
@@ -392,8 +413,7 @@ class DaskCluster:
 
     def launch(self, command, name):
         log = open(os.path.join(self.folder, name + ".log"), "wb")
-        self.processes.append(subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                               env=self.environment, cwd=self.folder))
+        self.processes.append(start_process(command, stdout=log, stderr=log, env=self.environment, cwd=self.folder))
         log.close()
 
     def worker_pids(self):
