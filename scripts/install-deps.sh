@@ -8,7 +8,7 @@ packages_for() {
         build) echo "cmake ninja-build g++ make" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
         host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
-        gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy" ;;
+        gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy python3-rasterio python3-qgis time" ;;
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
