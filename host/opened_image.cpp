@@ -64,6 +64,20 @@ ImageTags readTags(KaFileReader& reader) {
     return tags;
 }
 
+// Identification compares lengths in 32 bits, so a header whose length wraps around matches a tiny file, and
+// open then reserves three band buffers of NCOLS bytes each. A band row of the file (NCOLS x NBITS / 8 bytes,
+// the remainder dropped) cannot be longer than the whole file: such a header is refused before open. The
+// reader answers its layout tags from identification before open; without them the module's open judges.
+bool bandRowFitsTheFile(KaFileReader& reader, std::uint64_t fileSize) {
+    std::optional<std::uint32_t> samples = integerTag(reader, kaTagSamplesPerPixel);
+    std::optional<std::uint32_t> width = integerTag(reader, kaTagImageWidth);
+    std::optional<std::uint32_t> bits = integerTag(reader, kaTagBitsPerSample);
+    if (samples != 3u || !width || !bits) {
+        return true;  // one band: open reserves nothing by NCOLS
+    }
+    return std::uint64_t{*width} * *bits / 8 <= fileSize;  // both factors below 2^32: no overflow
+}
+
 }  // namespace
 
 Palette greyRamp() {
@@ -118,6 +132,13 @@ bool OpenedImage::openReader(Failure& failure) {
     reader_.reset(analyzer_->createReader(stream_.get()));
     if (!reader_) {
         failure = {Status::openRefused, "the module made no reader for " + path_};
+        return false;
+    }
+    if (!bandRowFitsTheFile(*reader_, stream_->size())) {
+        failure = {Status::openRefused, "refused to open " + path_ + ": its header " + sideFilePath(path_, ".hdr") +
+                                            " describes band rows longer than the whole file of " +
+                                            std::to_string(stream_->size()) + " bytes"};
+        reader_.reset();
         return false;
     }
     if (reader_->open(readMode) == 0) {
