@@ -25,6 +25,12 @@ std::string encodingRefusal(const char* text, std::int32_t textLength);
 // file, cannot be read or is longer than maxHeaderBytes. Opened without waiting on a pipe or a device.
 std::optional<std::vector<char>> readHeaderText(const std::string& path, std::string& error);
 
+// Whether the band rows a three-band header describes (NCOLS x NBITS / 8 bytes, NBITS 8 when not given) fit in
+// a file of fileSize bytes. Identification compares lengths in 32 bits, so a header whose length wraps around
+// matches a tiny file, and the reader's open then reserves three band buffers of NCOLS bytes each: a host asks
+// this before the open. True for any other header, and for one that cannot be read: the module judges those.
+bool threeBandRowsFit(const std::string& headerPath, std::uint64_t fileSize);
+
 // encodingRefusal for the header beside an image the module recognised, or the reason it cannot be read.
 std::string headerRefusal(const OpenedImage& image);
 

@@ -146,10 +146,11 @@ void convert(host::OpenedImage& image, const RasterShape& shape, OutputFormat fo
 
 // The output file appears only once complete.
 void convertToFile(const host::LoadedModule& module, const std::string& imagePath, const std::string& outputPath,
-                   OutputFormat format, const Compression& compression, RowProgress& progress) {
+                   OutputFormat format, const Compression& compression, RowProgress& progress,
+                   os::Placing placing = os::Placing::replace) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, imagePath);
     RasterShape shape = shapeFor(*image, format);
-    OutputFile output(outputPath);
+    OutputFile output(outputPath, placing);
     convert(*image, shape, format, output.file(), output.target(), compression, progress);
     output.commit();
 }
@@ -177,7 +178,9 @@ int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& op
         options.images, batch,
         [&](const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows) {
             Compression compression = compressionFor(options.compression, imagesAtOnce);
-            convertToFile(module, image, output, format, compression, rows);
+            // A file that appears under the name while the batch runs is not replaced either.
+            convertToFile(module, image, output, format, compression, rows,
+                          options.overwrite ? os::Placing::replace : os::Placing::refuseExisting);
         });
 }
 
