@@ -29,12 +29,27 @@ bool alwaysSupported() { return true; }
 #if KASPOTRD_X86_SHUFFLES
 
 // Sixteen pixels make 48 output bytes, three blocks of 16, and byte p of block k belongs to band (k + p) % 3.
-// Those places differ from block to block, so one shuffle of a band's 16 samples can put at every byte p the
-// sample the band gives whichever block has it at p: the band "rotated". Each output block is then a byte-wise
-// choice among the three rotated bands by p % 3. That is three shuffles for 48 bytes, where shuffling each band
-// into each block takes nine.
 using ByteMask = std::array<std::int8_t, 16>;
 
+// The SSSE3 variant shuffles each band into each block: for output block k and band b, the mask picks, for each
+// output byte, the band's sample that belongs there, or zero (0x80) where another band's goes.
+constexpr std::array<std::array<ByteMask, 3>, 3> makeBandMasks() {
+    std::array<std::array<ByteMask, 3>, 3> masks{};  // [band][output block]
+    for (int band = 0; band < 3; ++band) {
+        for (int block = 0; block < 3; ++block) {
+            for (int byte = 0; byte < 16; ++byte) {
+                int position = 16 * block + byte;
+                masks[band][block][byte] = static_cast<std::int8_t>(position % 3 == band ? position / 3 : -128);
+            }
+        }
+    }
+    return masks;
+}
+
+// The AVX2 variant needs a third of those shuffles. The places of a band differ from block to block, so one
+// shuffle of its 16 samples can put at every byte p the sample the band gives whichever block has it at p: the
+// band "rotated". Each output block is then a byte-wise choice among the three rotated bands by p % 3, two
+// blends. (With SSSE3's and/or in place of the blends it measured slower than nine shuffles.)
 constexpr std::array<ByteMask, 3> makeRotations() {
     std::array<ByteMask, 3> rotations{};
     for (int band = 0; band < 3; ++band) {
@@ -46,19 +61,19 @@ constexpr std::array<ByteMask, 3> makeRotations() {
     return rotations;
 }
 
-// residues[r] has all bits set in the bytes p with p % 3 == r, none in the others.
-constexpr std::array<ByteMask, 3> makeResidues() {
-    std::array<ByteMask, 3> residues{};
-    for (int residue = 0; residue < 3; ++residue) {
-        for (int byte = 0; byte < 16; ++byte) {
-            residues[residue][byte] = static_cast<std::int8_t>(byte % 3 == residue ? -1 : 0);
-        }
+// All bits set in the bytes p with p % 3 == residue, none in the others: where a blend takes its second input.
+constexpr ByteMask makeResidueMask(int residue) {
+    ByteMask mask{};
+    for (int byte = 0; byte < 16; ++byte) {
+        mask[byte] = static_cast<std::int8_t>(byte % 3 == residue ? -1 : 0);
     }
-    return residues;
+    return mask;
 }
 
+constexpr std::array<std::array<ByteMask, 3>, 3> bandMasks = makeBandMasks();
 constexpr std::array<ByteMask, 3> rotations = makeRotations();
-constexpr std::array<ByteMask, 3> residues = makeResidues();
+constexpr ByteMask residue1 = makeResidueMask(1);
+constexpr ByteMask residue2 = makeResidueMask(2);
 
 // The helpers are always inlined into the variant of their own instruction set, so no vector ever passes
 // between functions compiled for different ones.
@@ -73,32 +88,34 @@ KASPOTRD_SSSE3_HELPER __m128i load128(const ByteMask& mask) {
     return load128(reinterpret_cast<const std::uint8_t*>(mask.data()));
 }
 
-struct Masks128 {
-    __m128i rotateRed, rotateGreen, rotateBlue;
-    __m128i residue0, residue1, residue2;
+// The masks of one output block, for the three bands.
+struct BlockMasks128 {
+    __m128i red, green, blue;
 };
 
-KASPOTRD_SSSE3_HELPER Masks128 masks128() {
-    return {load128(rotations[0]), load128(rotations[1]), load128(rotations[2]),
-            load128(residues[0]),  load128(residues[1]),  load128(residues[2])};
+KASPOTRD_SSSE3_HELPER BlockMasks128 blockMasks128(int block) {
+    return {load128(bandMasks[0][block]), load128(bandMasks[1][block]), load128(bandMasks[2][block])};
 }
 
-// Byte p of at0, at1 or at2 as p % 3 is 0, 1 or 2.
-KASPOTRD_SSSE3_HELPER __m128i pickByResidue(__m128i at0, __m128i at1, __m128i at2, const Masks128& masks) {
-    return _mm_or_si128(_mm_or_si128(_mm_and_si128(at0, masks.residue0), _mm_and_si128(at1, masks.residue1)),
-                        _mm_and_si128(at2, masks.residue2));
+struct Masks128 {
+    BlockMasks128 first, second, third;
+};
+
+KASPOTRD_SSSE3_HELPER __m128i shuffleBlock(__m128i r, __m128i g, __m128i b, const BlockMasks128& masks) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r, masks.red), _mm_shuffle_epi8(g, masks.green)),
+                        _mm_shuffle_epi8(b, masks.blue));
 }
 
 // The triplets of columns column .. column + 15.
 KASPOTRD_SSSE3_HELPER void interleave16(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
                                         std::uint8_t* out, std::size_t column, const Masks128& masks) {
-    __m128i r = _mm_shuffle_epi8(load128(red + column), masks.rotateRed);
-    __m128i g = _mm_shuffle_epi8(load128(green + column), masks.rotateGreen);
-    __m128i b = _mm_shuffle_epi8(load128(blue + column), masks.rotateBlue);
+    __m128i r = load128(red + column);
+    __m128i g = load128(green + column);
+    __m128i b = load128(blue + column);
     __m128i* target = reinterpret_cast<__m128i*>(out + 3 * column);
-    _mm_storeu_si128(target, pickByResidue(r, g, b, masks));
-    _mm_storeu_si128(target + 1, pickByResidue(g, b, r, masks));
-    _mm_storeu_si128(target + 2, pickByResidue(b, r, g, masks));
+    _mm_storeu_si128(target, shuffleBlock(r, g, b, masks.first));
+    _mm_storeu_si128(target + 1, shuffleBlock(r, g, b, masks.second));
+    _mm_storeu_si128(target + 2, shuffleBlock(r, g, b, masks.third));
 }
 
 // A row of at least 16 columns ends with one more block that ends at its last column: it writes some triplets a
@@ -110,7 +127,7 @@ __attribute__((target("ssse3"))) void interleaveSsse3(const std::uint8_t* red, c
         interleavePortable(red, green, blue, out, columns);
         return;
     }
-    const Masks128 masks = masks128();
+    const Masks128 masks = {blockMasks128(0), blockMasks128(1), blockMasks128(2)};
     std::size_t column = 0;
     for (; columns - column >= 16; column += 16) {
         interleave16(red, green, blue, out, column, masks);
@@ -132,8 +149,8 @@ KASPOTRD_AVX2_HELPER __m256i load256(const std::uint8_t* bytes) {
 KASPOTRD_AVX2_HELPER __m256i inBothHalves(const ByteMask& mask) { return _mm256_broadcastsi128_si256(load128(mask)); }
 
 KASPOTRD_AVX2_HELPER Masks256 masks256() {
-    return {inBothHalves(rotations[0]), inBothHalves(rotations[1]), inBothHalves(rotations[2]),
-            inBothHalves(residues[1]), inBothHalves(residues[2])};
+    return {inBothHalves(rotations[0]), inBothHalves(rotations[1]), inBothHalves(rotations[2]), inBothHalves(residue1),
+            inBothHalves(residue2)};
 }
 
 KASPOTRD_AVX2_HELPER __m256i pickByResidue(__m256i at0, __m256i at1, __m256i at2, const Masks256& masks) {
