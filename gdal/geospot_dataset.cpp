@@ -194,16 +194,11 @@ void GeoSpotDataset::addResolutionMetadata() {
     }
 }
 
-// As GDAL's own reader of this header family: ULXMAP and ULYMAP give the centre of the upper-left pixel; with
-// all four keys at their defaults, a world file beside the image; the spatial reference from a ".prj" file.
+// As GDAL's own reader of this header family: the header's georeferencing keys, or without them a world file
+// beside the image; the spatial reference from a ".prj" file.
 void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
-    if (keys.upperLeftX != 0.5 || keys.upperLeftY != 0.5 || keys.pixelWidth != 1.0 || keys.pixelHeight != 1.0) {
-        transform_ = {keys.upperLeftX - keys.pixelWidth * 0.5,
-                      keys.pixelWidth,
-                      0.0,
-                      keys.upperLeftY + keys.pixelHeight * 0.5,
-                      0.0,
-                      -keys.pixelHeight};
+    if (keys.geoTransform) {
+        transform_ = *keys.geoTransform;
         hasTransform_ = true;
     } else {
         hasTransform_ = readWorldFile();

@@ -55,10 +55,12 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
     // As GDAL's own reader of this header family: a negative no-data value without a pixel type means signed.
     char pixelType = wordInitial("PIXELTYPE", text, textLength);
     keys.signedSamples = pixelType == 'S' || (pixelType == 0 && keys.noData && *keys.noData < 0);
-    keys.upperLeftX = findNumber("ULXMAP", text, textLength).value_or(keys.upperLeftX);
-    keys.upperLeftY = findNumber("ULYMAP", text, textLength).value_or(keys.upperLeftY);
-    keys.pixelWidth = findNumber("XDIM", text, textLength).value_or(keys.pixelWidth);
-    keys.pixelHeight = findNumber("YDIM", text, textLength).value_or(keys.pixelHeight);
+    HeaderGeoreferencing georeferencing = readGeoreferencingKeys(text, textLength, keys.layout.height);
+    if (!georeferencing.certain) {
+        error = georeferencing.why;
+        return std::nullopt;
+    }
+    keys.geoTransform = georeferencing.geoTransform;
     return keys;
 }
 

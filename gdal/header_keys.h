@@ -8,6 +8,7 @@
 #include <string>
 
 #include "header/raster_description.h"
+#include "header_georeferencing.h"
 
 namespace kaspotrd::gdal {
 
@@ -16,16 +17,13 @@ struct HeaderKeys {
     bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
     bool signedSamples = false;    // PIXELTYPE SIGNEDINT
     std::optional<double> noData;  // NODATA or NODATA_VALUE
-    // The centre of the upper-left pixel and the pixel size; the defaults stand for "not given".
-    double upperLeftX = 0.5;
-    double upperLeftY = 0.5;
-    double pixelWidth = 1.0;
-    double pixelHeight = 1.0;
+    std::optional<GeoTransform> geoTransform;  // as GDAL's own reader gives it; none: a world file may
 };
 
 // The keys of the header at headerPath; empty, with the reason in error, when it is no regular file, cannot be
 // read, is longer than the 1 MiB the module reads, lacks NCOLS or NROWS, or describes samples the module does
-// not deliver as they are (host::encodingRefusal: a LAYOUT other than BIL, PIXELTYPE FLOAT).
+// not deliver as they are (host::encodingRefusal: a LAYOUT other than BIL, PIXELTYPE FLOAT), or has a
+// georeferencing key GDAL's own reader might read otherwise.
 std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error);
 
 // The same from a zero-terminated header text of textLength bytes.

@@ -96,6 +96,73 @@ class NeverWorse(TemporaryFolder):
                 for key in ("size", "types", "pixels", "geotransform", "srs", "nodata"):
                     self.assertEqual(ours[key], theirs[key], "%s with the plug-in, want it as without" % key)
 
+    def test_the_headers_georeferencing_keys_give_the_geotransform_gdal_gives_without_the_plugin(self):
+        world = {".blw": "30\n0\n0\n-30\n500015\n5200015\n"}
+        filler = ["NOTE %d" % line for line in range(50)]
+        cases = [
+            # name, header keys after NCOLS 4, NROWS 3 and NBITS 8, side files, the driver that must open it, and
+            # the geotransform GDAL's own reader gives (None: not pinned here, only the same with and without)
+            ("ll_corners", ["XLLCORNER 100", "YLLCORNER 200", "CELLSIZE 10"], {}, "GeoSPOT",
+             [100, 10, 0, 230, 0, -10]),
+            ("ll_centres", ["XLLCENTER 100", "YLLCENTER 200", "CELLSIZE 10"], {}, "GeoSPOT",
+             [95, 10, 0, 225, 0, -10]),
+            ("ll_corners_dims", ["XLLCORNER 100", "YLLCORNER 200", "XDIM 10", "YDIM 5"], {}, "GeoSPOT",
+             [100, 10, 0, 215, 0, -5]),
+            ("x_corner_alone", ["XLLCORNER 100"], {}, "GeoSPOT", [100, 1, 0, 0.5, 0, -1]),
+            ("ll_corners_no_size", ["XLLCORNER 100", "YLLCORNER 200"], {}, "GeoSPOT", [100, 1, 0, 203, 0, -1]),
+            ("dims_after_cellsize", ["XLLCORNER 100", "YLLCORNER 200", "CELLSIZE 10", "XDIM 2", "YDIM 3"], {},
+             "GeoSPOT", [100, 2, 0, 209, 0, -3]),
+            ("ll_centres_dims", ["XLLCENTER 100", "YLLCENTER 200", "XDIM 2", "YDIM 3"], {}, "GeoSPOT",
+             [99, 2, 0, 207.5, 0, -3]),
+            ("corner_x_centre_y", ["XLLCORNER 100", "YLLCENTER 200", "CELLSIZE 10"], {}, "GeoSPOT",
+             [100, 10, 0, 230, 0, -10]),
+            ("ul_x_ll_y", ["ULXMAP 5", "YLLCORNER 200", "CELLSIZE 10"], {}, "GeoSPOT", [5, 10, 0, 230, 0, -10]),
+            ("cellsize_alone", ["CELLSIZE 10"], {}, "GeoSPOT", [-4.5, 10, 0, 5.5, 0, -10]),
+            ("ul_after_ll", ["XLLCORNER 100", "YLLCORNER 200", "CELLSIZE 10", "ULXMAP 5", "ULYMAP 6", "XDIM 2",
+                             "YDIM 2"], {}, "GeoSPOT", [5, 2, 0, 206, 0, -2]),
+            ("cellsize_after_dims", ["XDIM 2", "YDIM 3", "CELLSIZE 10"], {}, "GeoSPOT", None),
+            ("centre_x_corner_y", ["XLLCENTER 100", "YLLCORNER 200", "CELLSIZE 10"], {}, "GeoSPOT", None),
+            ("ll_y_before_ul_y", ["YLLCORNER 200", "ULYMAP 6", "CELLSIZE 10"], {}, "GeoSPOT", None),
+            ("ll_after_ul", ["ULXMAP 5", "ULYMAP 6", "XLLCENTER 100", "YLLCENTER 200"], {}, "GeoSPOT", None),
+            ("lower_case_and_tabs", ["xllcorner\t100", "yllcorner  200", "cellsize 10"], {}, "GeoSPOT",
+             [100, 10, 0, 230, 0, -10]),
+            ("carriage_returns", ["XLLCORNER 100\r", "YLLCORNER 200\r", "CELLSIZE 10\r"], {}, "GeoSPOT",
+             [100, 10, 0, 230, 0, -10]),
+            ("exponents_and_signs", ["XLLCORNER 1e2", "YLLCORNER -2.5E1", "CELLSIZE +10"], {}, "GeoSPOT",
+             [100, 10, 0, 5, 0, -10]),
+            ("keys_over_a_world_file", ["XLLCORNER 100", "YLLCORNER 200", "CELLSIZE 10"], world, "GeoSPOT",
+             [100, 10, 0, 230, 0, -10]),
+            # Keys that end at GDAL's defaults give no geotransform: a world file's, or none.
+            ("corner_at_the_default", ["XLLCORNER 0.5"], {}, "GeoSPOT", []),
+            ("corner_at_the_default_world", ["XLLCORNER 0.5"], world, "GeoSPOT", [500000, 30, 0, 5200030, 0, -30]),
+            ("corners_at_the_default", ["XLLCORNER 0.5", "YLLCORNER -2.5"], world, "GeoSPOT",
+             [500000, 30, 0, 5200030, 0, -30]),
+            ("centres_at_the_default", ["XLLCENTER 0.5", "YLLCENTER -1.5", "CELLSIZE 1"], {}, "GeoSPOT", []),
+            # Keys GDAL's own reader could read otherwise than the driver: left to it.
+            ("repeated", ["XLLCORNER 100", "YLLCORNER 200", "XLLCORNER 300"], {}, "EHdr", None),
+            ("indented", ["  XLLCORNER 100", "YLLCORNER 200"], {}, "EHdr", None),
+            ("no_blank", ["XLLCORNER=100", "YLLCORNER 200"], {}, "EHdr", None),
+            ("decimal_comma", ["XLLCORNER 100,5", "YLLCORNER 200"], {}, "EHdr", None),
+            ("hexadecimal", ["XLLCORNER 0x64", "YLLCORNER 200"], {}, "EHdr", None),
+            ("not_a_number", ["XLLCORNER east", "YLLCORNER 200"], {}, "EHdr", None),
+            ("longer_word", ["XLLCORNERS 100", "CELLSIZE 10"], {}, "EHdr", None),
+            ("past_line_fifty", filler + ["XLLCORNER 100", "YLLCORNER 200"], {}, "EHdr", None),
+            ("after_a_long_line", ["NOTE " + "x" * 1000, "XLLCORNER 100", "YLLCORNER 200"], {}, "EHdr", None),
+            ("within_another_line", ["NOTE XLLCORNER 100", "CELLSIZE 10"], {}, "EHdr", None),
+        ]
+        paths = [self.image(name, layout_header(4, 3, "NBITS 8", *keys), bytes(range(12)), side)
+                 for name, keys, side, _, _ in cases]
+        with_it = describe(paths)
+        without_it = describe(paths, without_plugin())
+        for (name, _, _, driver, transform), ours, theirs in zip(cases, with_it, without_it):
+            with self.subTest(name):
+                self.assertNotIn("error", ours)
+                self.assertEqual(theirs["driver"], "EHdr")
+                self.assertEqual(ours["driver"], driver)
+                self.assertEqual(ours["geotransform"], theirs["geotransform"])
+                if transform is not None:
+                    self.assertEqual(theirs["geotransform"], transform)
+
     def test_plain_gdalinfo_shows_a_float_elevation_model(self):
         path = self.image("dem", layout_header(2, 2, "NBITS 32", "PIXELTYPE FLOAT", "BYTEORDER I"),
                           numpy.array([1.5, 2, 3, 4], dtype="<f4").tobytes())
