@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     using namespace kaspotrd::bench;
     std::map<std::string, RatioGoal> goals = {
         {"one_band_row", {RatioGoal::speed, 0.9, "memcpy of the row"}},
-        {"three_band_row", {RatioGoal::speed, 0.5, "memcpy of the output row"}},
+        {"three_band_row", {RatioGoal::speed, 0.8, "memcpy of the output row"}},
     };
     registerPair("one_band_row", copyRows, deliverRows, 1);
     registerPair("three_band_row", copyRows, deliverRows, 3);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "module_library.h"
+#include "side_text.h"
 
 namespace kaspotrd::gdal {
 
@@ -19,6 +20,16 @@ void copyColorMap(const host::Palette& palette, GDALColorTable& table) {
         const KaColorEntry& colour = palette[index];
         GDALColorEntry entry{colour.red, colour.green, colour.blue, 255};
         table.SetColorEntry(static_cast<int>(index), &entry);
+    }
+}
+
+// The 2^bits values of a sub-byte sample spread from black to white: value v is grey v * 255 / (2^bits - 1).
+void scaledGreyTable(std::uint32_t bits, GDALColorTable& table) {
+    const int top = (1 << bits) - 1;
+    for (int value = 0; value <= top; ++value) {
+        auto grey = static_cast<short>(value * 255 / top);
+        GDALColorEntry entry{grey, grey, grey, 255};
+        table.SetColorEntry(value, &entry);
     }
 }
 
@@ -36,107 +47,118 @@ GDALDataType gdalType(SampleType type) {
 
 bool hasBilExtension(const char* path) { return EQUAL(CPLGetExtension(path), "bil"); }
 
-GDALDataset* refuse(const char* path, const std::string& why) {
-    CPLError(CE_Failure, CPLE_OpenFailed, "GeoSPOT: cannot show %s: %s", path, why.c_str());
+// Whether the user named this driver alone (gdalinfo -if GeoSPOT, allowed_drivers=["GeoSPOT"]).
+bool onlyDriverAllowed(const GDALOpenInfo* openInfo) {
+    const char* const* allowed = openInfo->papszAllowedDrivers;
+    return allowed != nullptr && CSLCount(allowed) == 1 && EQUAL(allowed[0], GeoSpotDataset::driverName);
+}
+
+// Leaves the file to GDAL's next driver; an error stops GDAL's search, so the reason is said only to a user who
+// asked for this driver alone.
+GDALDataset* decline(const GDALOpenInfo* openInfo, const std::string& why, CPLErrorNum kind = CPLE_OpenFailed) {
+    if (onlyDriverAllowed(openInfo)) {
+        CPLError(CE_Failure, kind, "GeoSPOT: cannot show %s: %s", openInfo->pszFilename, why.c_str());
+    } else {
+        CPLDebug(GeoSpotDataset::driverName, "left to other drivers: %s: %s", openInfo->pszFilename, why.c_str());
+    }
     return nullptr;
 }
 
-// The image, recognised by the module, or none when the file is not the module's or (with a GDAL error) cannot
-// be read through GDAL's virtual files.
-RecognisedImage recognise(GDALOpenInfo* openInfo) {
-    if (!openInfo->bStatOK || openInfo->bIsDirectory || !hasBilExtension(openInfo->pszFilename)) {
-        return {};
-    }
-    host::Failure failure;
-    const host::LoadedModule* module = processModule(failure);
-    RecognisedImage recognised;
-    if (module != nullptr && isVirtualPath(openInfo->pszFilename)) {
-        recognised = recogniseVirtualImage(*module, openInfo, failure);
-    } else if (module != nullptr) {
-        recognised.image = host::OpenedImage::recognise(*module, openInfo->pszFilename, failure);
-    }
-    if (!recognised.image && failure.status == host::Status::moduleUnusable) {
-        CPLDebug("GeoSPOT", "%s", failure.message.c_str());
-    } else if (!recognised.image && failure.status == host::Status::imageUnreadable &&
-               isVirtualPath(openInfo->pszFilename)) {
-        CPLError(CE_Failure, CPLE_OpenFailed, "GeoSPOT: cannot read %s: %s", openInfo->pszFilename,
-                 failure.message.c_str());
-    }
-    return recognised;
+// Whether the files listed beside the image hold its side file with extension, whatever the letter case, as the
+// module finds it.
+bool siblingListed(GDALOpenInfo* openInfo, const char* extension) {
+    char** siblings = openInfo->GetSiblingFiles();
+    std::string name = CPLResetExtension(CPLGetFilename(openInfo->pszFilename), extension);
+    return CSLFindString(siblings, name.c_str()) >= 0;
 }
 
-// The ".prj" file beside the image, as the module's side files are found: on a virtual path in GDAL's listing.
-std::string projectionPath(GDALOpenInfo* openInfo) {
-    if (isVirtualPath(openInfo->pszFilename)) {
-        return findVirtualSideFile(openInfo->pszFilename, ".prj", openInfo->GetSiblingFiles());
+// The image recognised by the module: on a virtual path over a stream through GDAL, its side files staged.
+RecognisedImage recognise(GDALOpenInfo* openInfo, host::Failure& failure) {
+    const host::LoadedModule* module = processModule(failure);
+    if (module == nullptr) {
+        return {};
     }
-    return host::sideFilePath(openInfo->pszFilename, ".prj");
+    if (isVirtualPath(openInfo->pszFilename)) {
+        return recogniseVirtualImage(*module, openInfo, failure);
+    }
+    return {nullptr, host::OpenedImage::recognise(*module, openInfo->pszFilename, failure)};
 }
 
 }  // namespace
 
-// On a virtual path only what GDAL's listing or a VSIStatL tells: recognising there copies the side files.
 int GeoSpotDataset::identify(GDALOpenInfo* openInfo) {
-    if (isVirtualPath(openInfo->pszFilename)) {
-        return openInfo->bStatOK && !openInfo->bIsDirectory && hasBilExtension(openInfo->pszFilename) &&
-                       hasVirtualHeader(openInfo)
-                   ? TRUE
-                   : FALSE;
+    if (!openInfo->bStatOK || openInfo->bIsDirectory || !hasBilExtension(openInfo->pszFilename)) {
+        return FALSE;
     }
-    return recognise(openInfo).image != nullptr ? TRUE : FALSE;
+    // Without a listing (GDAL_DISABLE_READDIR_ON_OPEN), the open looks for the header itself.
+    if (openInfo->GetSiblingFiles() != nullptr && !siblingListed(openInfo, "hdr")) {
+        return FALSE;
+    }
+    return GDAL_IDENTIFY_UNKNOWN;
 }
 
 GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
+    if (identify(openInfo) == FALSE) {
+        return nullptr;
+    }
     try {
         return openImage(openInfo);
     } catch (const std::bad_alloc&) {
-        // A row buffer or a header copy too large for the memory left.
         CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: out of memory opening %s", openInfo->pszFilename);
         return nullptr;
     }
 }
 
 GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
-    RecognisedImage recognised = recognise(openInfo);
+    const char* path = openInfo->pszFilename;
+    host::Failure failure;
+    RecognisedImage recognised = recognise(openInfo, failure);
     host::OpenedImage* image = recognised.image.get();
     if (image == nullptr) {
-        return nullptr;
-    }
-    const char* path = openInfo->pszFilename;
-    if (openInfo->eAccess == GA_Update) {
-        return refuse(path, "the driver reads only");
-    }
-    host::Failure failure;
-    if (!image->openReader(failure)) {
-        return refuse(path, failure.message);
+        return decline(openInfo, failure.message);
     }
     std::string why;
-    // On a virtual path the header's keys come from the copy the module read.
-    std::string headerPath =
-        recognised.staged ? recognised.staged->stagedCopy(".hdr") : host::sideFilePath(path, ".hdr");
-    std::optional<HeaderKeys> keys = !headerPath.empty() ? readHeaderKeys(headerPath, why) : std::nullopt;
-    std::optional<RowFormat> planned = keys ? planRowFormat(image->tags(), *keys, why) : std::nullopt;
+    // On a virtual path the keys come from the copy of the header the module read, the file list names the
+    // header itself.
+    const bool onVirtualPath = recognised.staged != nullptr;
+    std::string headerPath = onVirtualPath ? findVirtualSideFile(path, ".hdr", openInfo->GetSiblingFiles())
+                                           : host::sideFilePath(path, ".hdr");
+    std::optional<HeaderKeys> keys =
+        readHeaderKeys(onVirtualPath ? recognised.staged->stagedCopy(".hdr") : headerPath, why);
+    if (!keys) {
+        return decline(openInfo, why);
+    }
+    if (openInfo->eAccess == GA_Update) {
+        return decline(openInfo, "the driver reads only; open it read-only", CPLE_NotSupported);
+    }
+    if (!image->openReader(failure)) {
+        return decline(openInfo, failure.message);
+    }
+    std::optional<RowFormat> planned = planRowFormat(image->tags(), *keys, why);
     if (!planned) {
-        return refuse(path, !headerPath.empty() ? why : "its path is too long for a header path");
+        return decline(openInfo, why);
     }
     if (planned->fileSize() != image->stream().size()) {
-        return refuse(path, "the header describes " + std::to_string(planned->fileSize()) + " bytes, the file has " +
-                                std::to_string(image->stream().size()));
+        return decline(openInfo, "the header describes " + std::to_string(planned->fileSize()) +
+                                     " bytes, the file has " + std::to_string(image->stream().size()));
     }
-    std::unique_ptr<GeoSpotDataset> dataset(new GeoSpotDataset(std::move(recognised), *planned));
+    std::unique_ptr<GeoSpotDataset> dataset(
+        new GeoSpotDataset(std::move(recognised), *planned, onVirtualPath ? openInfo->GetSiblingFiles() : nullptr));
     dataset->SetDescription(path);
+    dataset->noteSideFile(headerPath);
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();
-    dataset->readGeoreferencing(*keys, projectionPath(openInfo));
-    dataset->TryLoadXML();
+    dataset->readGeoreferencing(*keys);
+    dataset->TryLoadXML(openInfo->GetSiblingFiles());
+    dataset->oOvManager.Initialize(dataset.get(), path, openInfo->GetSiblingFiles());
     return dataset.release();
 }
 
-GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& format)
+GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings)
     : staged_(std::move(recognised.staged)),
       image_(std::move(recognised.image)),
-      format_(format),
-      row_(format.deliveredBytes) {
+      siblings_(CSLDuplicate(siblings)),
+      format_(format) {
     nRasterXSize = static_cast<int>(format.width);
     nRasterYSize = static_cast<int>(format.height);
     eAccess = GA_ReadOnly;
@@ -145,12 +167,35 @@ GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& form
 
 GeoSpotDataset::~GeoSpotDataset() { FlushCache(true); }
 
+std::string GeoSpotDataset::sideFilePath(const char* extension) const {
+    if (staged_) {
+        return findVirtualSideFile(GetDescription(), extension, siblings_.List());
+    }
+    return host::sideFilePath(GetDescription(), extension);
+}
+
+void GeoSpotDataset::noteSideFile(const std::string& path) {
+    if (isReadableSideFile(path)) {
+        sideFiles_.push_back(path);
+    }
+}
+
+// One band of 8 bits or fewer is a palette band: the module's colour map, or for sub-byte samples without a
+// colour file (the module lends the grey ramp) their values spread from black to white.
 void GeoSpotDataset::addBands(const HeaderKeys& keys) {
     GDALDataType type = gdalType(format_.sampleType);
     const GDALColorTable* palette = nullptr;
     if (format_.bandCount == 1 && format_.bits <= 8) {
-        copyColorMap(image_->palette(), colorTable_);
+        const host::Palette& lent = image_->palette();
+        if (format_.bits < 8 && host::isGreyRamp(lent)) {
+            scaledGreyTable(format_.bits, colorTable_);
+        } else {
+            copyColorMap(lent, colorTable_);
+        }
         palette = &colorTable_;
+        for (const char* extension : {".clr", ".pal"}) {
+            noteSideFile(sideFilePath(extension));
+        }
     }
     for (int band = 1; band <= static_cast<int>(format_.bandCount); ++band) {
         auto* rasterBand = new GeoSpotBand(this, band, type, palette, keys.noData);
@@ -176,40 +221,83 @@ void GeoSpotDataset::addResolutionMetadata() {
     }
 }
 
-// As GDAL's own reader of this header family: ULXMAP and ULYMAP give the centre of the upper-left pixel; with
-// all four keys at their defaults, a world file beside the image; the spatial reference from a ".prj" file.
-void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys, const std::string& projectionPath) {
-    const char* path = GetDescription();
-    if (keys.upperLeftX != 0.5 || keys.upperLeftY != 0.5 || keys.pixelWidth != 1.0 || keys.pixelHeight != 1.0) {
-        transform_ = {keys.upperLeftX - keys.pixelWidth * 0.5,
-                      keys.pixelWidth,
-                      0.0,
-                      keys.upperLeftY + keys.pixelHeight * 0.5,
-                      0.0,
-                      -keys.pixelHeight};
+// As GDAL's own reader of this header family: the header's georeferencing keys, or without them a world file
+// beside the image; the spatial reference from a ".prj" file.
+void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
+    if (keys.geoTransform) {
+        transform_ = *keys.geoTransform;
         hasTransform_ = true;
     } else {
-        hasTransform_ = GDALReadWorldFile(path, nullptr, transform_.data()) != FALSE ||
-                        GDALReadWorldFile(path, "wld", transform_.data()) != FALSE;
+        hasTransform_ = readWorldFile();
     }
-    VSIStatBufL status{};
-    if (projectionPath.empty() || VSIStatL(projectionPath.c_str(), &status) != 0) {
-        return;
-    }
-    char** lines = CSLLoad(projectionPath.c_str());
-    if (lines != nullptr && spatialReference_.importFromESRI(lines) != OGRERR_NONE) {
-        spatialReference_.Clear();
-    }
-    CSLDestroy(lines);
+    readProjectionFile();
 }
 
+// The world file by the names GDAL's world file reader tries for a ".bil": ".blw", ".bilw", then ".wld". Its
+// text is read here, within bounds, and handed to GDAL's parser as an in-memory file.
+bool GeoSpotDataset::readWorldFile() {
+    for (const char* extension : {".blw", ".bilw", ".wld"}) {
+        std::string worldPath = sideFilePath(extension);
+        std::string error;
+        std::optional<std::string> text = readSideText(worldPath, error);
+        if (!text) {
+            continue;
+        }
+        std::string memoryPath = CPLSPrintf("/vsimem/geospot_%p.wld", static_cast<void*>(this));
+        VSIFCloseL(VSIFileFromMemBuffer(memoryPath.c_str(), reinterpret_cast<GByte*>(text->data()),
+                                        static_cast<vsi_l_offset>(text->size()), FALSE));
+        bool parsed = GDALLoadWorldFile(memoryPath.c_str(), transform_.data()) != FALSE;
+        VSIUnlink(memoryPath.c_str());
+        if (parsed) {
+            sideFiles_.push_back(worldPath);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GeoSpotDataset::readProjectionFile() {
+    std::string projectionPath = sideFilePath(".prj");
+    std::string error;
+    std::optional<std::string> text = readSideText(projectionPath, error);
+    if (!text) {
+        return;
+    }
+    sideFiles_.push_back(projectionPath);
+    CPLStringList lines(CSLTokenizeString2(text->c_str(), "\r\n", 0));
+    if (lines.List() == nullptr || spatialReference_.importFromESRI(lines.List()) != OGRERR_NONE) {
+        spatialReference_.Clear();
+    }
+}
+
+// A geotransform or spatial reference stored beside the image (".aux.xml", as gdal_edit.py -ro writes them)
+// stands before the header's, as in GDAL's own readers.
 CPLErr GeoSpotDataset::GetGeoTransform(double* transform) {
+    if (GDALPamDataset::GetGeoTransform(transform) == CE_None) {
+        return CE_None;
+    }
     std::memcpy(transform, transform_.data(), sizeof(double) * transform_.size());
     return hasTransform_ ? CE_None : CE_Failure;
 }
 
 const OGRSpatialReference* GeoSpotDataset::GetSpatialRef() const {
+    const OGRSpatialReference* stored = GDALPamDataset::GetSpatialRef();
+    if (stored != nullptr) {
+        return stored;
+    }
     return spatialReference_.IsEmpty() ? nullptr : &spatialReference_;
+}
+
+// GDAL's list (the image, ".aux.xml", ".ovr") and the side files the dataset was made from, so that a copy or a
+// rename takes them along.
+char** GeoSpotDataset::GetFileList() {
+    char** files = GDALPamDataset::GetFileList();
+    for (const std::string& side : sideFiles_) {
+        if (CSLFindString(files, side.c_str()) < 0) {
+            files = CSLAddString(files, side.c_str());
+        }
+    }
+    return files;
 }
 
 const std::uint8_t* GeoSpotDataset::rowAt(int row) {
@@ -217,6 +305,10 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
         return row_.data();
     }
     rowHeld_ = -1;
+    // Made on first use, so that describing a wide image costs no row of memory.
+    if (row_.empty()) {
+        row_.resize(format_.deliveredBytes);
+    }
     // Row 0 places the stream itself; every other row continues from where the stream stands.
     if (row != 0) {
         image_->stream().placeAt(format_.rowOffset(static_cast<std::uint32_t>(row)));
@@ -243,7 +335,13 @@ GeoSpotBand::GeoSpotBand(GeoSpotDataset* dataset, int bandNumber, GDALDataType t
 
 CPLErr GeoSpotBand::IReadBlock(int /*blockX*/, int blockY, void* image) {
     auto* dataset = static_cast<GeoSpotDataset*>(poDS);
-    const std::uint8_t* row = dataset->rowAt(blockY);
+    const std::uint8_t* row = nullptr;
+    try {
+        row = dataset->rowAt(blockY);
+    } catch (const std::bad_alloc&) {
+        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: no memory for a row of %s", dataset->GetDescription());
+        return CE_Failure;
+    }
     if (row == nullptr) {
         return CE_Failure;
     }
@@ -262,6 +360,14 @@ GDALColorInterp GeoSpotBand::GetColorInterpretation() {
 GDALColorTable* GeoSpotBand::GetColorTable() { return const_cast<GDALColorTable*>(colorTable_); }
 
 double GeoSpotBand::GetNoDataValue(int* hasNoData) {
+    int stored = FALSE;
+    double value = GDALPamRasterBand::GetNoDataValue(&stored);
+    if (stored != FALSE) {
+        if (hasNoData != nullptr) {
+            *hasNoData = TRUE;
+        }
+        return value;
+    }
     if (hasNoData != nullptr) {
         *hasNoData = noData_ ? TRUE : FALSE;
     }

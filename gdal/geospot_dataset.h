@@ -1,5 +1,5 @@
 // A GeoSPOT image as a GDAL dataset: the module's reader behind it, one palette band or red, green and blue
-// bands, one row per block.
+// bands, one row per block; the side files, overviews and PAM values as GDAL's own raw readers keep them.
 #ifndef KASPOTRD_GDAL_GEOSPOT_DATASET_H
 #define KASPOTRD_GDAL_GEOSPOT_DATASET_H
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/opened_image.h"
@@ -20,30 +21,43 @@ namespace kaspotrd::gdal {
 
 class GeoSpotDataset final : public GDALPamDataset {
 public:
-    // Whether the module recognises the file: GDAL's identification.
+    static constexpr const char* driverName = "GeoSPOT";
+
+    // GDAL's cheap identification, from what the open information holds: FALSE unless the file is a ".bil"
+    // with a header beside it among its siblings; else GDAL_IDENTIFY_UNKNOWN, since only the header's keys and
+    // the module tell whether the driver shows the file.
     static int identify(GDALOpenInfo* openInfo);
-    // The dataset, or null: silently when the module does not recognise the file, with a GDAL error when it
-    // does but the image cannot be shown rightly.
+    // The dataset, or null: silently for every file the driver cannot show exactly, so that GDAL's next driver
+    // gets it; with a GDAL error that says why when GeoSPOT is the one driver allowed.
     static GDALDataset* open(GDALOpenInfo* openInfo);
 
     ~GeoSpotDataset() override;
 
     CPLErr GetGeoTransform(double* transform) override;
     const OGRSpatialReference* GetSpatialRef() const override;
+    char** GetFileList() override;
 
     const RowFormat& format() const { return format_; }
-    // The delivered row, read from the file unless it is the latest one read; null after a GDAL error.
+    // The delivered row, read from the file unless it is the latest one read; null after a GDAL error. The row
+    // buffer is made on the first call.
     const std::uint8_t* rowAt(int row);
 
 private:
     static GDALDataset* openImage(GDALOpenInfo* openInfo);
-    GeoSpotDataset(RecognisedImage recognised, const RowFormat& format);
+    GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings);
+    // The side file with extension (".prj") beside the image, as the module finds its own: on a virtual path in
+    // GDAL's listing of the image's folder, or by VSIStatL without one.
+    std::string sideFilePath(const char* extension) const;
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();
-    void readGeoreferencing(const HeaderKeys& keys, const std::string& projectionPath);
+    void readGeoreferencing(const HeaderKeys& keys);
+    bool readWorldFile();
+    void readProjectionFile();
+    void noteSideFile(const std::string& path);
 
     std::unique_ptr<StagedSideFiles> staged_;  // outlives the image, whose reader may read the copies
     std::unique_ptr<host::OpenedImage> image_;
+    CPLStringList siblings_;  // GDAL's listing of a virtual path's folder, empty without one
     RowFormat format_;
     std::vector<std::uint8_t> row_;
     int rowHeld_ = -1;
@@ -51,6 +65,7 @@ private:
     bool hasTransform_ = false;
     OGRSpatialReference spatialReference_;
     GDALColorTable colorTable_;
+    std::vector<std::string> sideFiles_;  // the header, colour file, ".prj" and world file, as found
 };
 
 class GeoSpotBand final : public GDALPamRasterBand {
@@ -61,6 +76,8 @@ public:
     CPLErr IReadBlock(int blockX, int blockY, void* image) override;
     GDALColorInterp GetColorInterpretation() override;
     GDALColorTable* GetColorTable() override;
+    // A no-data value stored beside the image (".aux.xml") first, as GDAL's own readers let it stand; else the
+    // header's.
     double GetNoDataValue(int* hasNoData) override;
 
 private:

@@ -3,42 +3,17 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 #include "header/header_layout.h"
 #include "header/keyword_scan.h"
+#include "host/header_check.h"
+#include "side_text.h"
 
 namespace kaspotrd::gdal {
 
+static_assert(maxSideFileBytes == host::maxHeaderBytes, "the driver reads the header as far as the module does");
+
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The whole file followed by a zero; empty when it does not open, fails or is longer than maxHeaderBytes.
-std::optional<std::vector<char>> readBoundedText(const std::string& path, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = "cannot open header " + path;
-        return std::nullopt;
-    }
-    std::vector<char> text(static_cast<std::size_t>(maxHeaderBytes) + 1);
-    std::size_t length = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get()) != 0) {
-        error = "cannot read header " + path;
-        return std::nullopt;
-    }
-    if (length > static_cast<std::size_t>(maxHeaderBytes)) {
-        error = "header " + path + " is longer than " + std::to_string(maxHeaderBytes) + " bytes";
-        return std::nullopt;
-    }
-    text.resize(length);
-    text.push_back('\0');
-    return text;
-}
 
 // The first letter of keyword's word, upper-cased; 0 when the key or its word is missing.
 char wordInitial(const char* keyword, const char* text, std::int32_t textLength) {
@@ -66,25 +41,35 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
         error = "the header gives no NCOLS or no NROWS";
         return std::nullopt;
     }
+    error = host::encodingRefusal(text, textLength);
+    if (!error.empty()) {
+        return std::nullopt;
+    }
     char byteOrder = wordInitial("BYTEORDER", text, textLength);
     keys.bigEndian = byteOrder != 'I' && byteOrder != 'L';
-    keys.noData = findNumber("NODATA", text, textLength);
+    // Both spellings, as GDAL's own reader takes them; "NODATA" alone would also match the longer key's line.
+    keys.noData = findNumber("NODATA_VALUE", text, textLength);
+    if (!keys.noData) {
+        keys.noData = findNumber("NODATA", text, textLength);
+    }
     // As GDAL's own reader of this header family: a negative no-data value without a pixel type means signed.
     char pixelType = wordInitial("PIXELTYPE", text, textLength);
     keys.signedSamples = pixelType == 'S' || (pixelType == 0 && keys.noData && *keys.noData < 0);
-    keys.upperLeftX = findNumber("ULXMAP", text, textLength).value_or(keys.upperLeftX);
-    keys.upperLeftY = findNumber("ULYMAP", text, textLength).value_or(keys.upperLeftY);
-    keys.pixelWidth = findNumber("XDIM", text, textLength).value_or(keys.pixelWidth);
-    keys.pixelHeight = findNumber("YDIM", text, textLength).value_or(keys.pixelHeight);
+    HeaderGeoreferencing georeferencing = readGeoreferencingKeys(text, textLength, keys.layout.height);
+    if (!georeferencing.certain) {
+        error = georeferencing.why;
+        return std::nullopt;
+    }
+    keys.geoTransform = georeferencing.geoTransform;
     return keys;
 }
 
 std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error) {
-    std::optional<std::vector<char>> text = readBoundedText(headerPath, error);
+    std::optional<std::string> text = readSideText(headerPath, error);
     if (!text) {
         return std::nullopt;
     }
-    return scanHeaderKeys(text->data(), static_cast<std::int32_t>(text->size() - 1), error);
+    return scanHeaderKeys(text->c_str(), static_cast<std::int32_t>(text->size()), error);
 }
 
 }  // namespace kaspotrd::gdal

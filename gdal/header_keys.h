@@ -1,6 +1,6 @@
 // The header keys the driver needs beyond what the module's interface carries: the row layout (as the module
 // reads it), the sample encoding and the georeferencing. Read with the project's own scanners from the ".hdr"
-// file beside the image.
+// file beside the image, through GDAL's virtual file layer.
 #ifndef KASPOTRD_GDAL_HEADER_KEYS_H
 #define KASPOTRD_GDAL_HEADER_KEYS_H
 
@@ -8,26 +8,22 @@
 #include <string>
 
 #include "header/raster_description.h"
+#include "header_georeferencing.h"
 
 namespace kaspotrd::gdal {
 
-// The longest header the driver reads, as the module's own bound.
-inline constexpr long maxHeaderBytes = 1L << 20;
-
 struct HeaderKeys {
-    RasterDescription layout;    // NCOLS, NROWS, NBITS, NBANDS and the row sizes, with the module's defaults
-    bool bigEndian = true;       // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
-    bool signedSamples = false;  // PIXELTYPE SIGNEDINT
-    std::optional<double> noData;
-    // The centre of the upper-left pixel and the pixel size; the defaults stand for "not given".
-    double upperLeftX = 0.5;
-    double upperLeftY = 0.5;
-    double pixelWidth = 1.0;
-    double pixelHeight = 1.0;
+    RasterDescription layout;      // NCOLS, NROWS, NBITS, NBANDS and the row sizes, with the module's defaults
+    bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
+    bool signedSamples = false;    // PIXELTYPE SIGNEDINT
+    std::optional<double> noData;  // NODATA or NODATA_VALUE
+    std::optional<GeoTransform> geoTransform;  // as GDAL's own reader gives it; none: a world file may
 };
 
-// The keys of the header at headerPath; empty, with the reason in error, when it cannot be read, is longer
-// than maxHeaderBytes or lacks NCOLS or NROWS.
+// The keys of the header at headerPath; empty, with the reason in error, when it is no regular file, cannot be
+// read, is longer than the 1 MiB the module reads, lacks NCOLS or NROWS, or describes samples the module does
+// not deliver as they are (host::encodingRefusal: a LAYOUT other than BIL, PIXELTYPE FLOAT), or has a
+// georeferencing key GDAL's own reader might read otherwise.
 std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error);
 
 // The same from a zero-terminated header text of textLength bytes.

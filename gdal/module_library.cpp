@@ -1,9 +1,9 @@
 // The GeoSPOT module as the driver uses it.
 #include "module_library.h"
 
+#include <cpl_conv.h>
 #include <dlfcn.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -25,9 +25,12 @@ std::string pluginDirectory() {
 }  // namespace
 
 std::string findModulePath() {
-    const char* fromEnvironment = std::getenv("KASPOT_MODULE");
-    if (fromEnvironment != nullptr && *fromEnvironment != '\0') {
-        return fromEnvironment;
+    // A configuration option: set in the environment, on GDAL's command line (--config) or in QGIS's settings.
+    for (const char* option : {"GEOSPOT_MODULE", "KASPOT_MODULE"}) {
+        const char* named = CPLGetConfigOption(option, nullptr);
+        if (named != nullptr && *named != '\0') {
+            return named;
+        }
     }
     // Beside the plug-in, then in the build tree's layout (the plug-in one folder below the module), then where
     // the module is installed.

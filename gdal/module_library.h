@@ -1,5 +1,6 @@
-// The GeoSPOT module as the driver uses it: found beside the plug-in (or where KASPOT_MODULE names it), loaded
-// once by the host library, and asked for a new analyzer for every file.
+// The GeoSPOT module as the driver uses it: found beside the plug-in (or where the GEOSPOT_MODULE or
+// KASPOT_MODULE configuration option names it), loaded by the host library on the first open, and asked for a
+// new analyzer for every file.
 #ifndef KASPOTRD_GDAL_MODULE_LIBRARY_H
 #define KASPOTRD_GDAL_MODULE_LIBRARY_H
 
@@ -13,8 +14,9 @@ namespace kaspotrd::gdal {
 // manager); null, with the reason in failure, when it cannot be loaded.
 const host::LoadedModule* processModule(host::Failure& failure);
 
-// The module's path: $KASPOT_MODULE when set, else the module beside the plug-in, else the one in the
-// directory above it (the build tree), else the installed module, by its path from the plug-in's directory.
+// The module's path: the GEOSPOT_MODULE configuration option when set, else KASPOT_MODULE, else the module
+// beside the plug-in, else the one in the directory above it (the build tree), else the installed module, by its
+// path from the plug-in's directory.
 std::string findModulePath();
 
 }  // namespace kaspotrd::gdal

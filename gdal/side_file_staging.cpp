@@ -158,7 +158,7 @@ bool StagedSideFiles::copySideFile(const std::string& imagePath, const std::stri
     std::string copy = joinedSidePath(modulePath_, extension);
     // Noted before the copy is written, so that a partial copy is removed too.
     copies_.push_back(copy);
-    CopyResult result = copyBytes(source, copy, std::min(size, maxStagedSideFileBytes + 1));
+    CopyResult result = copyBytes(source, copy, std::min(size, maxStagedSideFileBytes));
     if (result == CopyResult::sourceFailed) {
         error = "cannot read " + source + " whole";
     } else if (result == CopyResult::copyFailed) {

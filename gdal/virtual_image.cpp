@@ -15,7 +15,8 @@ RecognisedImage recogniseVirtualImage(const host::LoadedModule& module, GDALOpen
                                       host::Failure& failure) {
     const std::string path = openInfo->pszFilename;
     if (!hasVirtualHeader(openInfo)) {
-        failure = {host::Status::notRecognised, path + " has no header beside it"};
+        failure = {host::Status::notRecognised, path + " is not recognised as a GeoSPOT image: its header " +
+                                                    CPLResetExtension(path.c_str(), "hdr") + " does not exist"};
         return {};
     }
     std::string error;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/header_check.h"
 #include "host/host_system.h"
 #include "host/image_stream.h"
 #include "platform/path_parts.h"
@@ -125,6 +126,13 @@ bool OpenedImage::openReader(Failure& failure) {
     reader_.reset(analyzer_->createReader(stream_.get()));
     if (!reader_) {
         failure = {Status::openRefused, "the module made no reader for " + path_};
+        return false;
+    }
+    if (!threeBandRowsFit(sideFilePath(path_, ".hdr"), stream_->size())) {
+        failure = {Status::openRefused, "refused to open " + path_ + ": its header " + sideFilePath(path_, ".hdr") +
+                                            " describes band rows longer than the whole file of " +
+                                            std::to_string(stream_->size()) + " bytes"};
+        reader_.reset();
         return false;
     }
     if (reader_->open(readMode) == 0) {

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
-fuzz_targets="keyword_scan color_table whole_path"
+fuzz_targets="keyword_scan color_table whole_path gdal_open"
 lint_dirs=$(for dir in kaspotrd host kaspot gdal; do if [ -d "$dir" ]; then printf "%s " "$dir"; fi; done)
 lint_dirs=${lint_dirs% }
 
@@ -22,17 +22,23 @@ run_sanitized_tests() {
 # Each fuzzer grows a working corpus in build-fuzz, seeded from the committed one; a crash leaves its input in
 # build-fuzz/crash-<target>-* and fails the run.
 run_fuzzers() {
-    bash scripts/install-deps.sh build fuzz
+    bash scripts/install-deps.sh build host fuzz gdal
     cmake --preset fuzz
-    # Only the fuzzers: clang puts the sanitizer runtimes into executables alone, so the loadable module (linked
-    # with --no-undefined) does not link in this build.
-    cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
+    # The fuzzers, and the module and GDAL plug-in that gdal_open loads. Everything links clang's shared sanitizer
+    # runtime (-shared-libsan), which must come first in a process: the fuzzers run with it preloaded.
+    cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets) kaspotrd80 gdal_GeoSPOT
+    local runtime
+    runtime="$(clang++ -print-runtime-dir)/libclang_rt.asan-$(uname -m).so"
     for target in $fuzz_targets; do
         mkdir -p "build-fuzz/corpus/$target"
         log="build-fuzz/fuzz-$target.log"
-        if ! "build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="build-fuzz/crash-$target-" "build-fuzz/corpus/$target" "fuzz/corpus/$target" \
-            >"$log" 2>&1; then
+        dictionary=()
+        if [ -f "fuzz/$target.dict" ]; then
+            dictionary=(-dict="fuzz/$target.dict")
+        fi
+        if ! LD_PRELOAD="$runtime" "build-fuzz/fuzz/fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 \
+            -print_final_stats=1 "${dictionary[@]}" -artifact_prefix="build-fuzz/crash-$target-" \
+            "build-fuzz/corpus/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
             tail -n 60 "$log"
             echo "fuzz $target: failed, see $log" >&2
             return 1

@@ -8,10 +8,10 @@ packages_for() {
         build) echo "cmake ninja-build g++ make" ;;
         test) echo "libgtest-dev libgmock-dev" ;;
         host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
-        gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy" ;;
+        gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy python3-rasterio python3-qgis time" ;;
         # The driver's tests over virtual paths: a web server, npm for the object store, a Dask cluster, rioxarray.
         # npm may come with a Node.js of its own (which conflicts with Debian's npm package).
-        archives) echo "nginx-light python3-distributed python3-rioxarray python3-rasterio $(command -v npm >/dev/null || echo npm)" ;;
+        archives) echo "nginx-light python3-distributed python3-rioxarray $(command -v npm >/dev/null || echo npm)" ;;
         bench) echo "libbenchmark-dev time" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;

@@ -10,6 +10,7 @@
 
 #include "batch/image_list.h"
 #include "batch/input_guard.h"
+#include "batch/output_file.h"
 #include "cli/exit_codes.h"
 #include "system/os.h"
 #include "system/worker_threads.h"
@@ -73,7 +74,7 @@ std::vector<Job> planJobs(const std::vector<ListedImage>& listed, const BatchOpt
             job.problem = overInputProblem(job.image, job.output);
         }
         if (job.problem.empty() && !options.overwrite && os::fileExists(job.output)) {
-            job.problem = job.output + " exists already (--overwrite replaces it)";
+            job.problem = existsAlreadyMessage(job.output);
         }
         if (job.problem.empty()) {
             job.bytes = fileBytes(job.image);

@@ -1,31 +1,67 @@
-// An output written beside its final place under a temporary name, and put in place only once complete.
+// An output written beside its final place without a name or under a temporary one, and put in place only once
+// complete.
 #include "batch/output_file.h"
 
+#include <mutex>
+#include <set>
+
 #include "cli/exit_codes.h"
-#include "system/os.h"
 
 namespace kaspot {
 
 namespace {
 
+constexpr const char* temporaryMark = ".kaspot-";
+constexpr std::size_t temporarySuffixLength = 6;  // createUniqueFile's XXXXXX
+
+std::string directoryOf(const std::string& target) {
+    std::size_t separator = os::lastSeparator(target);
+    return separator == std::string::npos ? std::string(".") + os::separator : target.substr(0, separator + 1);
+}
+
 // A hidden name beside the target; a name near the system's limit is left out rather than made too long.
 std::string temporaryPrefix(const std::string& target) {
     std::size_t separator = os::lastSeparator(target);
-    std::string directory =
-        separator == std::string::npos ? std::string(".") + os::separator : target.substr(0, separator + 1);
     std::string name = separator == std::string::npos ? target : target.substr(separator + 1);
     constexpr std::size_t longestKeptName = 200;
-    return directory + "." + (name.size() <= longestKeptName ? name : "") + ".kaspot-";
+    return directoryOf(target) + "." + (name.size() <= longestKeptName ? name : "") + temporaryMark;
+}
+
+// ".NAME.kaspot-XXXXXX", the names temporaryPrefix and createUniqueFile make.
+bool isTemporaryName(const std::string& name) {
+    std::size_t mark = name.rfind(temporaryMark);
+    return !name.empty() && name[0] == '.' && mark != std::string::npos &&
+           name.size() == mark + std::char_traits<char>::length(temporaryMark) + temporarySuffixLength;
+}
+
+// Once per directory and run, whichever thread's output comes first.
+void removeLeftOversOnce(const std::string& directory) {
+    static std::mutex guard;
+    static std::set<std::string> cleaned;
+    std::lock_guard<std::mutex> lock(guard);
+    if (cleaned.insert(os::comparableName(directory)).second) {
+        os::removeLeftOvers(directory, isTemporaryName);
+    }
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
+std::string existsAlreadyMessage(const std::string& output) {
+    return output + " exists already (--overwrite replaces it)";
+}
+
+OutputFile::OutputFile(std::string target, os::Placing placing)
+    : target_(std::move(target)), placing_(placing), prefix_(temporaryPrefix(target_)) {
     if (os::isDirectory(target_)) {
         throw HostError(exitOutputFailed, "cannot write " + target_ + ": it is a directory");
     }
+    removeLeftOversOnce(directoryOf(target_));
+    file_ = os::createUnnamedFile(directoryOf(target_));
+    if (file_ != nullptr) {
+        return;
+    }
     std::string error;
-    file_ = os::createUniqueFile(temporaryPrefix(target_), temporary_, error);
+    file_ = os::createUniqueFile(prefix_, temporary_, error);
     if (file_ == nullptr) {
         fail("cannot write " + target_, error);
     }
@@ -36,7 +72,7 @@ OutputFile::~OutputFile() {
     if (file_ != nullptr) {
         std::fclose(file_);
     }
-    if (!committed_) {
+    if (!committed_ && !temporary_.empty()) {
         os::removeFile(temporary_);
     }
     os::stopRemovingOnInterrupt(interruptTicket_);
@@ -44,19 +80,38 @@ OutputFile::~OutputFile() {
 
 void OutputFile::commit() {
     std::string error;
-    bool written = os::flushToDisk(file_, error);
-    bool closed = std::fclose(file_) == 0;
-    if (written && !closed) {
-        error = os::lastCError();
-    }
-    file_ = nullptr;
-    if (!written || !closed) {
+    if (!os::flushToDisk(file_, error)) {
         fail("cannot write " + target_, error);
     }
-    if (!os::replaceFile(temporary_, target_, error)) {
+    os::Placed placed = place(error);
+    if (placed == os::Placed::nameExists && placing_ == os::Placing::refuseExisting) {
+        throw HostError(exitOutputFailed, existsAlreadyMessage(target_));
+    }
+    if (placed != os::Placed::done) {
         fail("cannot put " + target_ + " in place", error);
     }
     committed_ = true;
+    flushAndClose();
+}
+
+// An unnamed file is named while open; a named one is closed first, as Windows renames only closed files.
+os::Placed OutputFile::place(std::string& error) {
+    if (temporary_.empty()) {
+        return os::nameUnnamedFile(file_, target_, prefix_, placing_, error);
+    }
+    flushAndClose();
+    return os::moveFile(temporary_, target_, placing_, error);
+}
+
+void OutputFile::flushAndClose() {
+    if (file_ == nullptr) {
+        return;
+    }
+    bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) {
+        fail("cannot write " + target_, os::lastCError());
+    }
 }
 
 void OutputFile::fail(const std::string& what, const std::string& reason) const {

@@ -1,16 +1,21 @@
-// An output written beside its final place under a temporary name, and put in place only once complete.
+// An output written beside its final place, without a name or under a temporary one, and put in place only once
+// complete.
 #ifndef KASPOT_OUTPUT_FILE_H
 #define KASPOT_OUTPUT_FILE_H
 
 #include <cstdio>
 #include <string>
 
+#include "system/os.h"
+
 namespace kaspot {
 
 class OutputFile {
 public:
-    // Creates the temporary file in target's directory; throws HostError(exitOutputFailed) when it cannot.
-    explicit OutputFile(std::string target);
+    // Creates the file in target's directory: unnamed where the system allows, so that a killed kaspot leaves
+    // nothing, else under a hidden temporary name (".NAME.kaspot-XXXXXX"). The first output in a directory
+    // removes the temporaries earlier runs left there. Throws HostError(exitOutputFailed) when it cannot.
+    explicit OutputFile(std::string target, os::Placing placing = os::Placing::replace);
     // Removes the temporary file unless commit succeeded.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -18,18 +23,26 @@ public:
 
     std::FILE* file() { return file_; }
     const std::string& target() const { return target_; }
-    // Flushes, syncs and renames the temporary file to the target; throws HostError(exitOutputFailed).
+    // Flushes, syncs and gives the file the target's name; throws HostError(exitOutputFailed), saying the target
+    // "exists already" when refusing to replace a file that stands there by then.
     void commit();
 
 private:
     [[noreturn]] void fail(const std::string& what, const std::string& reason) const;
+    void flushAndClose();
+    os::Placed place(std::string& error);
 
     std::string target_;
-    std::string temporary_;
+    os::Placing placing_;
+    std::string prefix_;     // of temporary names beside the target
+    std::string temporary_;  // empty while the file has no name
     std::FILE* file_ = nullptr;
     bool committed_ = false;
     int interruptTicket_ = -1;
 };
+
+// The message for an output that is not written because a file stands under its name.
+std::string existsAlreadyMessage(const std::string& output);
 
 }  // namespace kaspot
 

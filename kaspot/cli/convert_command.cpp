@@ -13,6 +13,7 @@
 #include "cli/exit_codes.h"
 #include "cli/host_edge.h"
 #include "encode/encoders.h"
+#include "host/header_check.h"
 #include "report/progress_bar.h"
 #include "system/os.h"
 
@@ -22,13 +23,20 @@ namespace {
 
 [[noreturn]] void unsupported(const std::string& message) { throw HostError(exitUnsupported, message); }
 
-// What kaspot writes: 8-bit samples, one or three bands, every row within what the file can hold.
+// What kaspot writes: band-interleaved-by-line 8-bit integer samples, one or three bands, every row within what
+// the file can hold.
 RasterShape shapeFor(const host::OpenedImage& opened, OutputFormat format) {
     const std::string& image = opened.path();
     const ImageTags& tags = opened.tags();
     std::uint64_t fileSize = opened.stream().size();
     if (!tags.width || !tags.height || !tags.samplesPerPixel || !tags.bitsPerSample) {
         throw HostError(exitOpenRefused, "the reader did not describe the layout of " + image);
+    }
+    // The module reads every file as band-interleaved integer samples; a header that says otherwise would come
+    // out as another picture.
+    std::string refusal = host::headerRefusal(opened);
+    if (!refusal.empty()) {
+        unsupported(refusal + "; kaspot converts band-interleaved integer samples only");
     }
     RasterShape shape;
     shape.width = *tags.width;
@@ -138,10 +146,11 @@ void convert(host::OpenedImage& image, const RasterShape& shape, OutputFormat fo
 
 // The output file appears only once complete.
 void convertToFile(const host::LoadedModule& module, const std::string& imagePath, const std::string& outputPath,
-                   OutputFormat format, const Compression& compression, RowProgress& progress) {
+                   OutputFormat format, const Compression& compression, RowProgress& progress,
+                   os::Placing placing = os::Placing::replace) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, imagePath);
     RasterShape shape = shapeFor(*image, format);
-    OutputFile output(outputPath);
+    OutputFile output(outputPath, placing);
     convert(*image, shape, format, output.file(), output.target(), compression, progress);
     output.commit();
 }
@@ -169,7 +178,9 @@ int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& op
         options.images, batch,
         [&](const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows) {
             Compression compression = compressionFor(options.compression, imagesAtOnce);
-            convertToFile(module, image, output, format, compression, rows);
+            // A file that appears under the name while the batch runs is not replaced either.
+            convertToFile(module, image, output, format, compression, rows,
+                          options.overwrite ? os::Placing::replace : os::Placing::refuseExisting);
         });
 }
 

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -39,10 +41,14 @@ constexpr std::size_t longestIdat = std::size_t{1} << 30;
 // What zlib takes or gives at once, below its 32-bit counts.
 constexpr std::size_t longestSlice = std::size_t{1} << 30;
 
-// libpng's message for the latest error, kept for kaspot's own message.
+// libpng's message for the latest error, kept for kaspot's own message. A failed write leaves the error on
+// the stream and its cause in errno, which says more than libpng's "Write Error".
 void noteError(png_structp png, png_const_charp message) {
+    int cause = errno;
     auto* note = static_cast<char*>(png_get_error_ptr(png));
-    std::snprintf(note, 256, "%s", message);
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
+    bool writeFailed = file != nullptr && std::ferror(file) != 0 && cause != 0;
+    std::snprintf(note, 256, "%s", writeFailed ? std::strerror(cause) : message);
     std::longjmp(png_jmpbuf(png), 1);
 }
 

@@ -8,8 +8,10 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -27,11 +29,25 @@ using Bytes = std::vector<std::uint8_t>;
 
 // libtiff's message for the latest error, kept for kaspot's own message instead of being printed. libtiff calls
 // its handler on the thread that made the failing call, so conversions side by side each keep their own.
+// A failed write leaves its cause in errno, which libtiff's own words ("Write error at scanline 192") leave out;
+// the message then starts with the system's text.
 thread_local char tiffMessage[512];
 
+bool tellsOfWriting(const char* format) {
+    return std::strstr(format, "rite") != nullptr || std::strstr(format, "lush") != nullptr;
+}
+
 void noteTiffError(const char* module, const char* format, va_list arguments) {
-    int used = std::snprintf(tiffMessage, sizeof tiffMessage, "%s: ", module != nullptr ? module : "libtiff");
-    std::vsnprintf(tiffMessage + used, sizeof tiffMessage - static_cast<std::size_t>(used), format, arguments);
+    int cause = errno;
+    char said[400];
+    int used = std::snprintf(said, sizeof said, "%s: ", module != nullptr ? module : "libtiff");
+    used = std::clamp(used, 0, static_cast<int>(sizeof said) - 1);
+    std::vsnprintf(said + used, sizeof said - static_cast<std::size_t>(used), format, arguments);
+    if (cause != 0 && format != nullptr && tellsOfWriting(format)) {
+        std::snprintf(tiffMessage, sizeof tiffMessage, "%s (%s)", std::strerror(cause), said);
+    } else {
+        std::snprintf(tiffMessage, sizeof tiffMessage, "%s", said);
+    }
 }
 
 // Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.

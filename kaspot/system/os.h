@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,12 +38,29 @@ std::optional<bool> sameExistingFile(const std::string& first, const std::string
 bool sameEntry(const std::string& first, const std::string& second);
 
 // A new file of a fresh name that starts with prefix, open for binary writing, with the permissions a plain
-// creation would give; null, with the reason in error, when it cannot be made.
+// creation would give, and held so that removeLeftOvers leaves it alone while it is open; null, with the
+// reason in error, when it cannot be made.
 std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error);
+// A file in directory without a name, open for binary writing like createUniqueFile's, where the system makes
+// such files (Linux's O_TMPFILE): a process killed while writing it leaves nothing. Null where it cannot.
+std::FILE* createUnnamedFile(const std::string& directory);
 // Flushes and puts the file's contents on the disk.
 bool flushToDisk(std::FILE* file, std::string& error);
-// Renames from onto to, replacing a file there in one step.
-bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+
+// Whether putting a file in place may replace one that stands under its name.
+enum class Placing { replace, refuseExisting };
+enum class Placed { done, nameExists, failed };
+// Renames from to to in one step: over a file there, or, refusing, failing with nameExists when the name exists
+// at that moment, whoever made it.
+Placed moveFile(const std::string& from, const std::string& to, Placing placing, std::string& error);
+// Gives a file of createUnnamedFile the name to, in one step like moveFile; when replacing, by way of a fresh
+// name that starts with temporaryPrefix.
+Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string& temporaryPrefix, Placing placing,
+                       std::string& error);
+// Removes the regular files in directory (given with its trailing separator) whose names isLeftOver accepts, that no
+// process holds open and that were last changed before this process started: the temporaries an earlier, killed kaspot
+// left behind.
+void removeLeftOvers(const std::string& directory, const std::function<bool(const std::string&)>& isLeftOver);
 void removeFile(const std::string& path);
 // Until stopped, an interrupt (or the console's closing) removes path before kaspot ends; several paths may be
 // held at once, from any thread. Answers the ticket that stops it, -1 when path cannot be held.

@@ -3,15 +3,18 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -90,6 +93,84 @@ void applyUsualPermissions(int descriptor) {
 
 }  // namespace
 
+namespace {
+
+// The moment this process started, by the clock file times are kept by; files changed before it are not of
+// this run.
+const timespec processStart = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}();
+
+bool changedBeforeStart(const struct stat& status) {
+    return status.st_mtim.tv_sec < processStart.tv_sec ||
+           (status.st_mtim.tv_sec == processStart.tv_sec && status.st_mtim.tv_nsec < processStart.tv_nsec);
+}
+
+// An exclusive hold on the open file, which removeLeftOvers of another kaspot cannot take while it lasts.
+bool holdWhileOpen(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
+std::FILE* openedForWriting(int descriptor, std::string& error) {
+    applyUsualPermissions(descriptor);
+    holdWhileOpen(descriptor);
+    std::FILE* file = ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        error = lastCError();
+        ::close(descriptor);
+    }
+    return file;
+}
+
+std::string descriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+// Six letters that differ from one try to the next and from one process to another.
+std::string freshSuffix() {
+    static std::atomic<std::uint32_t> counter{0};
+    std::uint32_t seed = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+                         static_cast<std::uint32_t>(processStart.tv_nsec) ^ (counter++ * 40503u);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix += static_cast<char>('a' + seed % 26);
+        seed = seed / 26 + 0x9e3779b9u * static_cast<std::uint32_t>(i + 1);
+    }
+    return suffix;
+}
+
+// The name to for an unnamed file, failing when to exists.
+int linkUnnamed(int descriptor, const std::string& to) {
+    int linked = ::linkat(AT_FDCWD, descriptorPath(descriptor).c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW);
+    return linked == 0 ? 0 : errno;
+}
+
+// Some file systems cannot rename without replacing: there a new hard link fails as well on an existing name,
+// and the old name is dropped after it.
+int moveByLink(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(from.c_str());
+    return 0;
+}
+
+int moveWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    int cause = errno;
+    return cause == EINVAL || cause == ENOSYS || cause == EOPNOTSUPP ? moveByLink(from, to) : cause;
+}
+
+Placed placedBy(int cause, std::string& error) {
+    if (cause == 0) {
+        return Placed::done;
+    }
+    error = std::strerror(cause);
+    return cause == EEXIST ? Placed::nameExists : Placed::failed;
+}
+
+}  // namespace
+
 std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error) {
     std::string pattern = prefix + "XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -99,16 +180,28 @@ std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::s
         error = lastCError();
         return nullptr;
     }
-    applyUsualPermissions(descriptor);
-    std::FILE* file = ::fdopen(descriptor, "wb");
+    std::FILE* file = openedForWriting(descriptor, error);
     if (file == nullptr) {
-        error = lastCError();
-        ::close(descriptor);
         ::unlink(buffer.data());
         return nullptr;
     }
     name = buffer.data();
     return file;
+}
+
+std::FILE* createUnnamedFile(const std::string& directory) {
+    int descriptor = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return nullptr;  // a file system or kernel without unnamed files
+    }
+    // The name is given through /proc: without it the finished file could not be named.
+    struct stat status {};
+    std::string unused;
+    if (::stat(descriptorPath(descriptor).c_str(), &status) != 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    return openedForWriting(descriptor, unused);
 }
 
 bool flushToDisk(std::FILE* file, std::string& error) {
@@ -119,12 +212,60 @@ bool flushToDisk(std::FILE* file, std::string& error) {
     return true;
 }
 
-bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        error = lastCError();
-        return false;
+Placed moveFile(const std::string& from, const std::string& to, Placing placing, std::string& error) {
+    if (placing == Placing::refuseExisting) {
+        return placedBy(moveWithoutReplacing(from, to), error);
     }
-    return true;
+    return placedBy(::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno, error);
+}
+
+Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string& temporaryPrefix, Placing placing,
+                       std::string& error) {
+    int descriptor = ::fileno(file);
+    if (placing == Placing::refuseExisting) {
+        return placedBy(linkUnnamed(descriptor, to), error);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = temporaryPrefix + freshSuffix();
+        int cause = linkUnnamed(descriptor, temporary);
+        if (cause == EEXIST) {
+            continue;
+        }
+        if (cause != 0) {
+            return placedBy(cause, error);
+        }
+        Placed placed = moveFile(temporary, to, Placing::replace, error);
+        if (placed != Placed::done) {
+            ::unlink(temporary.c_str());
+        }
+        return placed;
+    }
+    return placedBy(EEXIST, error);
+}
+
+void removeLeftOvers(const std::string& directory, const std::function<bool(const std::string&)>& isLeftOver) {
+    std::string unused;
+    std::optional<std::vector<std::string>> names = directoryEntries(directory, unused);
+    if (!names) {
+        return;
+    }
+    for (const std::string& name : *names) {
+        if (!isLeftOver(name)) {
+            continue;
+        }
+        std::string path = directory + name;
+        int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) {
+            continue;
+        }
+        struct stat status {};
+        // A file of a kaspot still running is held by it, or was changed after this one started.
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && changedBeforeStart(status) &&
+            holdWhileOpen(descriptor)) {
+            ::unlink(path.c_str());
+        }
+        ::close(descriptor);
+    }
 }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }

@@ -188,12 +188,66 @@ bool flushToDisk(std::FILE* file, std::string& error) {
     return true;
 }
 
-bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-        error = lastSystemError();
+Placed moveFile(const std::string& from, const std::string& to, Placing placing, std::string& error) {
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (placing == Placing::replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExA(from.c_str(), to.c_str(), flags) != 0) {
+        return Placed::done;
+    }
+    DWORD cause = GetLastError();
+    error = lastSystemError();
+    return cause == ERROR_ALREADY_EXISTS || cause == ERROR_FILE_EXISTS ? Placed::nameExists : Placed::failed;
+}
+
+// Windows makes no file without a name: outputs are written under a temporary one.
+std::FILE* createUnnamedFile(const std::string& /*directory*/) { return nullptr; }
+
+Placed nameUnnamedFile(std::FILE* /*file*/, const std::string& /*to*/, const std::string& /*temporaryPrefix*/,
+                       Placing /*placing*/, std::string& error) {
+    error = "no unnamed files on this system";
+    return Placed::failed;
+}
+
+namespace {
+
+bool changedBeforeStart(const FILETIME& changed) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) == 0) {
         return false;
     }
-    return true;
+    return CompareFileTime(&changed, &created) < 0;
+}
+
+// Opened without sharing, the file cannot be one another kaspot still writes: its handle would share nothing.
+void removeIfLeftOver(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(file, &information) != 0 &&
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        changedBeforeStart(information.ftLastWriteTime)) {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
+}
+
+}  // namespace
+
+void removeLeftOvers(const std::string& directory, const std::function<bool(const std::string&)>& isLeftOver) {
+    std::string unused;
+    std::optional<std::vector<std::string>> names = directoryEntries(directory, unused);
+    if (!names) {
+        return;
+    }
+    for (const std::string& name : *names) {
+        if (isLeftOver(name)) {
+            removeIfLeftOver(directory + name);
+        }
+    }
 }
 
 void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }

@@ -26,8 +26,8 @@ std::int32_t GeoSpotAnalyzer::identify(KaFileStream* stream, const char* name) {
     if (stream == nullptr) {
         return kaNotRecognised;
     }
-    lastCheck = identifyByFile(*stream);
-    return lastCheck == HeaderCheck::matches ? kaRecognised : kaNotRecognised;
+    lastCheck_ = identifyByFile(*stream);
+    return lastCheck_ == HeaderCheck::matches ? kaRecognised : kaNotRecognised;
 }
 
 HeaderCheck GeoSpotAnalyzer::identifyByFile(KaFileStream& stream) {
@@ -37,7 +37,7 @@ HeaderCheck GeoSpotAnalyzer::identifyByFile(KaFileStream& stream) {
     }
     try {
         // A path too long to compose names no header: the empty path never opens.
-        headerPath = platform::seamSidePath(imagePath, ".hdr").value_or(std::string());
+        headerPath_ = platform::seamSidePath(imagePath, ".hdr").value_or(std::string());
     } catch (const std::bad_alloc&) {
         return HeaderCheck::noHeaderPath;
     }
@@ -46,15 +46,15 @@ HeaderCheck GeoSpotAnalyzer::identifyByFile(KaFileStream& stream) {
 
 HeaderCheck GeoSpotAnalyzer::checkHeaderFile(KaFileStream& stream) {
     try {
-        LoadedText header = loadTextFile(headerPath);
+        LoadedText header = loadTextFile(headerPath_);
         if (!header.isLoaded()) {
             return HeaderCheck::notLoaded;
         }
-        if (!readLayout(header.text(), header.length(), description)) {
+        if (!readLayout(header.text(), header.length(), description_)) {
             return HeaderCheck::sizeMissing;
         }
         // The stream is asked for its length with the header still open.
-        return stream.length() == expectedImageLength(description) ? HeaderCheck::matches : HeaderCheck::lengthDiffers;
+        return stream.length() == expectedImageLength(description_) ? HeaderCheck::matches : HeaderCheck::lengthDiffers;
     } catch (const platform::FileError&) {
         return HeaderCheck::fileError;
     } catch (const std::bad_alloc&) {
@@ -63,7 +63,7 @@ HeaderCheck GeoSpotAnalyzer::checkHeaderFile(KaFileStream& stream) {
 }
 
 KaFileReader* GeoSpotAnalyzer::createReader(KaFileStream* stream) {
-    return new (std::nothrow) GeoSpotReader(stream, headerPath, description);
+    return new (std::nothrow) GeoSpotReader(stream, headerPath_, description_);
 }
 
 const char* GeoSpotAnalyzer::formatName() { return formatNameText; }

@@ -41,9 +41,9 @@ public:
     const char* legalNotice() override;
 
     // What the latest identification by file left, for createReader and for inspection.
-    const std::string& lastHeaderPath() const { return headerPath; }
-    const RasterDescription& lastDescription() const { return description; }
-    HeaderCheck lastHeaderCheck() const { return lastCheck; }
+    const std::string& lastHeaderPath() const { return headerPath_; }
+    const RasterDescription& lastDescription() const { return description_; }
+    HeaderCheck lastHeaderCheck() const { return lastCheck_; }
 
 private:
     HeaderCheck identifyByFile(KaFileStream& stream);
@@ -52,9 +52,9 @@ private:
     // exception passes on.
     HeaderCheck checkHeaderFile(KaFileStream& stream);
 
-    std::string headerPath;
-    RasterDescription description;
-    HeaderCheck lastCheck = HeaderCheck::notLoaded;
+    std::string headerPath_;
+    RasterDescription description_;
+    HeaderCheck lastCheck_ = HeaderCheck::notLoaded;
 };
 
 }  // namespace kaspotrd

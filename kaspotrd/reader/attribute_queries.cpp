@@ -37,31 +37,31 @@ std::int32_t GeoSpotReader::getTag(std::uint32_t tag, KaWord* out) {
     KaWord answer = 0;
     switch (tag) {
         case kaTagImageWidth:
-            answer = integerWord(description.width);
+            answer = integerWord(description_.width);
             break;
         case kaTagImageLength:
-            answer = integerWord(description.height);
+            answer = integerWord(description_.height);
             break;
         case kaTagBitsPerSample:
-            answer = integerWord(description.bitsPerSample);
+            answer = integerWord(description_.bitsPerSample);
             break;
         case kaTagPhotometricInterpretation:
-            answer = description.bandCount == 1 ? kaPhotometricPalette : kaPhotometricRgb;
+            answer = description_.bandCount == 1 ? kaPhotometricPalette : kaPhotometricRgb;
             break;
         case kaTagSamplesPerPixel:
-            answer = integerWord(description.bandCount);
+            answer = integerWord(description_.bandCount);
             break;
         case kaTagXResolution:
-            answer = floatWord(description.xResolution);
+            answer = floatWord(description_.xResolution);
             break;
         case kaTagYResolution:
-            answer = floatWord(description.yResolution);
+            answer = floatWord(description_.yResolution);
             break;
         case kaTagResolutionUnit:
-            answer = integerWord(description.resolutionUnit);
+            answer = integerWord(description_.resolutionUnit);
             break;
         case kaTagColorMap:
-            answer = reinterpret_cast<KaWord>(description.colorTable.data());
+            answer = reinterpret_cast<KaWord>(description_.colorTable.data());
             break;
         default:
             return 0;

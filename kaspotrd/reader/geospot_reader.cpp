@@ -55,36 +55,36 @@ void resolveAxis(const char* keyword, const char* text, std::int32_t textLength,
 }  // namespace
 
 GeoSpotReader::GeoSpotReader(KaFileStream* stream, const std::string& headerPath, const RasterDescription& description)
-    : stream(stream), headerPath(headerPath), description(description) {}
+    : stream_(stream), headerPath_(headerPath), description_(description) {}
 
-KaWord GeoSpotReader::passA(KaWord first, KaWord second) { return stream->relayA(first, second); }
-std::int32_t GeoSpotReader::passB() { return stream->relayB(); }
-void GeoSpotReader::passC() { stream->relayC(); }
+KaWord GeoSpotReader::passA(KaWord first, KaWord second) { return stream_->relayA(first, second); }
+std::int32_t GeoSpotReader::passB() { return stream_->relayB(); }
+void GeoSpotReader::passC() { stream_->relayC(); }
 
 std::int32_t GeoSpotReader::open(KaWord mode) {
-    opened = false;
-    refusal = openOnce(mode);
-    opened = refusal == OpenRefusal::none;
-    return opened ? 1 : 0;
+    opened_ = false;
+    refusal_ = openOnce(mode);
+    opened_ = refusal_ == OpenRefusal::none;
+    return opened_ ? 1 : 0;
 }
 
 OpenRefusal GeoSpotReader::openOnce(KaWord mode) {
-    if (stream->open(mode) == 0) {
+    if (stream_->open(mode) == 0) {
         return OpenRefusal::streamRefused;
     }
     try {
-        LoadedText header = loadTextFile(headerPath);
+        LoadedText header = loadTextFile(headerPath_);
         if (!header.isLoaded()) {
             return OpenRefusal::headerNotLoaded;
         }
-        std::optional<RowLayout> plan = planRows(description);
+        std::optional<RowLayout> plan = planRows(description_);
         if (!plan) {
             return OpenRefusal::layoutRefused;
         }
         if (plan->bandCount == 3) {
             prepareBandBuffers(plan->bandBufferSize);
-            description.bandOrderCode = 123;  // a header without BAND_RGB stores its bands in file order
-            findLong("BAND_RGB", header.text(), header.length(), description.bandOrderCode);
+            description_.bandOrderCode = 123;  // a header without BAND_RGB stores its bands in file order
+            findLong("BAND_RGB", header.text(), header.length(), description_.bandOrderCode);
             if (!setReadOrder()) {
                 return OpenRefusal::unknownBandOrder;
             }
@@ -92,7 +92,7 @@ OpenRefusal GeoSpotReader::openOnce(KaWord mode) {
             return OpenRefusal::outOfMemory;
         }
         computeResolution(header.text(), header.length());
-        layout = *plan;
+        layout_ = *plan;
         return OpenRefusal::none;
     } catch (const platform::FileError&) {
         return OpenRefusal::fileError;
@@ -102,21 +102,21 @@ OpenRefusal GeoSpotReader::openOnce(KaWord mode) {
 }
 
 void GeoSpotReader::prepareBandBuffers(std::uint32_t bufferSize) {
-    readOrder = {};
-    for (platform::ByteBuffer& buffer : bandBuffers) {
+    readOrder_ = {};
+    for (platform::ByteBuffer& buffer : bandBuffers_) {
         buffer = platform::ByteBuffer(bufferSize);
     }
 }
 
 bool GeoSpotReader::setReadOrder() {
-    switch (description.bandOrderCode) {
+    switch (description_.bandOrderCode) {
         case 1:
         case 123:
-            readOrder = {bandBuffers[0].data(), bandBuffers[1].data(), bandBuffers[2].data()};
+            readOrder_ = {bandBuffers_[0].data(), bandBuffers_[1].data(), bandBuffers_[2].data()};
             return true;
         case 3:
         case 321:
-            readOrder = {bandBuffers[2].data(), bandBuffers[1].data(), bandBuffers[0].data()};
+            readOrder_ = {bandBuffers_[2].data(), bandBuffers_[1].data(), bandBuffers_[0].data()};
             return true;
         default:
             return false;
@@ -127,19 +127,20 @@ void GeoSpotReader::computeResolution(const char* text, std::int32_t textLength)
     std::string unitWord;
     findWord("MAPUNITS", text, textLength, unitWord);
     MapUnit unit = mapUnitFor(unitWord);
-    resolveAxis("XDIM", text, textLength, description.width, unit, description.xResolution, description.resolutionUnit);
-    resolveAxis("YDIM", text, textLength, description.height, unit, description.yResolution,
-                description.resolutionUnit);
+    resolveAxis("XDIM", text, textLength, description_.width, unit, description_.xResolution,
+                description_.resolutionUnit);
+    resolveAxis("YDIM", text, textLength, description_.height, unit, description_.yResolution,
+                description_.resolutionUnit);
 }
 
 bool GeoSpotReader::loadColorTable() {
-    description.colorCount = colorTableSize;
-    fillGreyRamp(description.colorTable);
+    description_.colorCount = colorTableSize;
+    fillGreyRamp(description_.colorTable);
     try {
-        LoadedText text = loadColorTableText(*stream);
+        LoadedText text = loadColorTableText(*stream_);
         ColorTable parsed;
         if (text.isLoaded() && parseColorTable(text.text(), parsed)) {
-            description.colorTable = parsed;
+            description_.colorTable = parsed;
         }
         return true;
     } catch (const std::bad_alloc&) {

@@ -8,8 +8,8 @@
 
 #include <kaspotrd80/interfaces.h>
 #include "header/raster_description.h"
-#include "platform/byte_buffer.h"
 #include "header/row_layout.h"
+#include "platform/byte_buffer.h"
 
 namespace kaspotrd {
 
@@ -41,8 +41,8 @@ public:
     // 1 and one word in *out for the nine tags the reader knows; 0 and *out untouched for any other.
     std::int32_t getTag(std::uint32_t tag, KaWord* out) override;
 
-    const RasterDescription& currentDescription() const { return description; }
-    OpenRefusal lastOpenRefusal() const { return refusal; }
+    const RasterDescription& currentDescription() const { return description_; }
+    OpenRefusal lastOpenRefusal() const { return refusal_; }
 
 private:
     OpenRefusal openOnce(KaWord mode);
@@ -54,14 +54,14 @@ private:
     bool readOneBandRow(std::uint8_t* buffer);
     bool readThreeBandRow(std::uint8_t* buffer);
 
-    KaFileStream* stream;
-    std::string headerPath;
-    RasterDescription description;
-    std::array<platform::ByteBuffer, 3> bandBuffers;
-    std::array<std::uint8_t*, 3> readOrder{};  // the buffer for the first, second and third band record
-    RowLayout layout;                          // valid while opened
-    bool opened = false;                       // the latest open answered 1
-    OpenRefusal refusal = OpenRefusal::none;
+    KaFileStream* stream_;
+    std::string headerPath_;
+    RasterDescription description_;
+    std::array<platform::ByteBuffer, 3> bandBuffers_;
+    std::array<std::uint8_t*, 3> readOrder_{};  // the buffer for the first, second and third band record
+    RowLayout layout_;                          // valid while opened
+    bool opened_ = false;                       // the latest open answered 1
+    OpenRefusal refusal_ = OpenRefusal::none;
 };
 
 }  // namespace kaspotrd

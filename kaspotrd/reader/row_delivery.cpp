@@ -5,36 +5,36 @@
 namespace kaspotrd {
 
 std::int32_t GeoSpotReader::readRow(std::int32_t row, std::uint8_t* buffer) {
-    if (!opened) {
+    if (!opened_) {
         return 0;
     }
     if (row == 0) {
-        stream->seek(description.skipBytes, kaSeekFromStart);
+        stream_->seek(description_.skipBytes, kaSeekFromStart);
     }
-    const bool delivered = layout.bandCount == 1 ? readOneBandRow(buffer) : readThreeBandRow(buffer);
+    const bool delivered = layout_.bandCount == 1 ? readOneBandRow(buffer) : readThreeBandRow(buffer);
     return delivered ? 1 : 0;
 }
 
 bool GeoSpotReader::readOneBandRow(std::uint8_t* buffer) {
-    if (layout.recordSkip != 0) {
-        stream->seek(layout.recordSkip, kaSeekFromCurrent);
+    if (layout_.recordSkip != 0) {
+        stream_->seek(layout_.recordSkip, kaSeekFromCurrent);
     }
-    return stream->read(buffer, layout.recordBytes) == layout.recordBytes;
+    return stream_->read(buffer, layout_.recordBytes) == layout_.recordBytes;
 }
 
 bool GeoSpotReader::readThreeBandRow(std::uint8_t* buffer) {
-    for (std::uint8_t* band : readOrder) {
-        if (layout.recordSkip != 0) {
-            stream->seek(layout.recordSkip, kaSeekFromCurrent);
+    for (std::uint8_t* band : readOrder_) {
+        if (layout_.recordSkip != 0) {
+            stream_->seek(layout_.recordSkip, kaSeekFromCurrent);
         }
-        if (stream->read(band, layout.recordBytes) != layout.recordBytes) {
+        if (stream_->read(band, layout_.recordBytes) != layout_.recordBytes) {
             return false;
         }
     }
-    if (layout.rowRemainder != 0) {
-        stream->seek(layout.rowRemainder, kaSeekFromCurrent);
+    if (layout_.rowRemainder != 0) {
+        stream_->seek(layout_.rowRemainder, kaSeekFromCurrent);
     }
-    bestInterleave()(bandBuffers[0].data(), bandBuffers[1].data(), bandBuffers[2].data(), buffer, layout.columns);
+    bestInterleave()(bandBuffers_[0].data(), bandBuffers_[1].data(), bandBuffers_[2].data(), buffer, layout_.columns);
     return true;
 }
 

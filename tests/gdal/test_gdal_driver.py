@@ -311,25 +311,25 @@ class BadInput(TemporaryFolder):
                 result[name] = hashlib.sha256(content.read()).hexdigest()
         return result
 
-    def test_files_the_module_does_not_recognise_are_not_claimed(self):
+    def test_files_the_module_does_not_recognise_are_left_to_others_and_named_when_asked(self):
         cases = [
-            ("short", layout_header(4, 2), list(range(7)), {}),
-            ("long", layout_header(4, 2), list(range(9)), {}),
-            ("no_rows", ["NCOLS 4"], list(range(8)), {}),
-            ("padding_unwritten", layout_header(5, 2, "TOTALROWBYTES 8"), list(range(10)), {}),
+            ("short", layout_header(4, 2), list(range(7))),
+            ("long", layout_header(4, 2), list(range(9))),
+            ("no_rows", ["NCOLS 4"], list(range(8))),
+            ("padding_unwritten", layout_header(5, 2, "TOTALROWBYTES 8"), list(range(10))),
         ]
-        for name, header, data, side_files in cases:
+        for name, header, data in cases:
             with self.subTest(name):
-                path = self.image(name, header, data, side_files)
+                path = self.image(name, header, data)
                 self.assertIsNone(gdal.IdentifyDriverEx(path, allowed_drivers=OURS))
-                with self.assertRaisesRegex(RuntimeError, "not recognized as a supported file format"):
+                with self.assertRaisesRegex(RuntimeError, "GeoSPOT: cannot show .*not recognised as a GeoSPOT image"):
                     open_ours(path)
         headerless = os.path.join(self.folder, "headerless.bil")
         with open(headerless, "wb") as image:
             image.write(bytes(8))
         self.assertIsNone(gdal.IdentifyDriverEx(headerless, allowed_drivers=OURS))
 
-    def test_broken_images_give_an_error_and_stay_as_they_were(self):
+    def test_images_the_driver_cannot_show_are_declined_silently_and_explained_when_asked(self):
         cases = [
             ("two_bands", layout_header(2, 1, "NBANDS 2"), 4, "module refused"),
             ("unknown_band_order", layout_header(2, 1, "NBANDS 3", "BAND_RGB 213"), 6, "module refused"),
@@ -340,24 +340,31 @@ class BadInput(TemporaryFolder):
              "band record holds 2 bytes, fewer than NCOLS 4"),
             ("rows_shorter_than_record_skip", layout_header(3, 2, "RECORDSKIPBYTES 2", "TOTALROWBYTES 4"), 8,
              "holds 2 sample bytes"),
+            ("band_sequential", layout_header(2, 1, "NBANDS 3", "LAYOUT BSQ"), 6, "LAYOUT BSQ"),
+            ("band_interleaved_by_pixel", layout_header(2, 1, "NBANDS 3", "LAYOUT bip"), 6, "LAYOUT BIP"),
+            ("float", layout_header(2, 1, "NBITS 32", "PIXELTYPE FLOAT"), 8, "PIXELTYPE FLOAT"),
         ]
         for name, header, size, reason in cases:
             with self.subTest(name):
                 path = self.image(name, header, bytes(range(size)))
                 before = self.snapshot()
-                self.assertIsNotNone(gdal.IdentifyDriverEx(path, allowed_drivers=OURS))
+                self.assertIsNone(gdal.IdentifyDriverEx(path, allowed_drivers=OURS))
                 with self.assertRaisesRegex(RuntimeError, "GeoSPOT: cannot show .*" + reason):
                     open_ours(path)
                 tool = subprocess.run(["gdalinfo", "-if", "GeoSPOT", path], capture_output=True, text=True)
                 self.assertEqual(tool.returncode, 1, tool.stderr)
                 self.assertIn(reason, tool.stderr)
+                # With every driver allowed, no word from this one: GDAL goes on to its next driver.
+                anyone = subprocess.run(["gdalinfo", path], capture_output=True, text=True)
+                self.assertNotIn("GeoSPOT", anyone.stdout + anyone.stderr)
                 self.assertEqual(self.snapshot(), before)
 
-    def test_update_access_is_refused(self):
+    def test_update_access_is_not_supported(self):
         path = self.image("update", layout_header(2, 1), [1, 2])
         before = self.snapshot()
         with self.assertRaisesRegex(RuntimeError, "reads only"):
             gdal.OpenEx(path, gdal.OF_RASTER | gdal.OF_UPDATE, allowed_drivers=OURS)
+        self.assertEqual(gdal.GetLastErrorNo(), gdal.CPLE_NotSupported)
         self.assertEqual(self.snapshot(), before)
 
 

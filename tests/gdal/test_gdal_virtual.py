@@ -43,8 +43,14 @@ class StagingChecks(unittest.TestCase):
         cls.names, cls.listed_only = write_fixtures(cls.fixtures, SAMPLES)
         cls.earlier_tmpdir = gdal.GetConfigOption("CPL_TMPDIR")
         gdal.SetConfigOption("CPL_TMPDIR", cls.staging_parent)
-        cls.on_disk = {name: outcome(os.path.join(cls.fixtures, name), cls.fixtures)
-                       for name in cls.names + cls.listed_only}
+        cls.on_disk = cls.outcomes_on_disk()
+        # Without a listing of the folder GDAL does not know that a header is missing: the open looks for it.
+        with config_options({"GDAL_DISABLE_READDIR_ON_OPEN": "YES"}):
+            cls.on_disk_unlisted = cls.outcomes_on_disk()
+
+    @classmethod
+    def outcomes_on_disk(cls):
+        return {name: outcome(os.path.join(cls.fixtures, name), cls.fixtures) for name in cls.names + cls.listed_only}
 
     @classmethod
     def tearDownClass(cls):
@@ -55,12 +61,14 @@ class StagingChecks(unittest.TestCase):
         self.assertEqual(os.listdir(self.staging_parent), [], "staging folder left after " + after)
 
     def assertSameAsOnDisk(self, folder, names):
-        """Each image under FOLDER (a virtual folder) shows what its copy on disk shows."""
+        """Each image under FOLDER (a virtual folder) shows what its copy on disk shows, with or without a listing
+        of the folder as GDAL has one for FOLDER."""
+        listed = gdal.GetConfigOption("GDAL_DISABLE_READDIR_ON_OPEN", "NO").upper() not in ("YES", "TRUE", "ON")
         for name in names:
             with self.subTest(name):
                 got = outcome(folder + "/" + name, folder)
                 self.assertNothingStaged(folder + "/" + name)
-                self.assertEqual(got, self.on_disk[name])
+                self.assertEqual(got, (self.on_disk if listed else self.on_disk_unlisted)[name])
 
 
 class Archives(StagingChecks):
@@ -70,8 +78,11 @@ class Archives(StagingChecks):
         self.assertEqual(verdicts, {
             "relief.bil": "opened", "scene.bil": "opened", "padded.bil": "opened", "world.bil": "opened",
             "signed.bil": "opened", "nibbles.bil": "opened", "capitals.bil": "opened", "oversized.bil": "opened",
-            "Mixed.bil": "opened", "twobands.bil": "refused", "short.bil": "declined", "headerless.bil": "declined"})
+            "Mixed.bil": "opened", "twobands.bil": "refused", "short.bil": "refused", "headerless.bil": "declined"})
+        # With the driver named alone, what it cannot show is an error that says why; a file without a header
+        # in the folder's listing is not even looked at.
         self.assertIn("band", self.on_disk["twobands.bil"][1])
+        self.assertIn("does not describe a file of 10 bytes", self.on_disk["short.bil"][1])
         self.assertIsNotNone(self.on_disk["relief.bil"][1]["srs"])
         self.assertEqual(self.on_disk["world.bil"][1]["geotransform"], (1000.0 - 1, 2, 0, 2000.0 + 1, 0, -2))
         self.assertEqual(self.on_disk["capitals.bil"][1]["colours"][0][1][:3],
@@ -153,11 +164,14 @@ class OverHttp(StagingChecks):
 
     def test_vsicurl_shows_what_the_disk_shows(self):
         # Without a listing the side files are asked for by name: a header named in capitals whole is not found.
-        self.assertSameAsOnDisk("/vsicurl/" + self.nginx.url("tiles"), self.names)
+        folder = "/vsicurl/" + self.nginx.url("tiles")
+        self.assertSameAsOnDisk(folder, self.names)
         for name in self.listed_only:
             with self.subTest(name):
-                self.assertEqual(outcome("/vsicurl/" + self.nginx.url("tiles/" + name), self.fixtures),
-                                 ("declined",))
+                self.assertEqual(outcome(folder + "/" + name, folder),
+                                 ("refused", "GeoSPOT: cannot show <folder>/Mixed.bil: <folder>/Mixed.bil is not "
+                                             "recognised as a GeoSPOT image: its header <folder>/Mixed.hdr does not "
+                                             "exist"))
                 self.assertNothingStaged(name)
 
     def test_an_archive_on_the_server_opens_as_on_disk(self):
@@ -238,8 +252,9 @@ class OverObjectStorage(StagingChecks):
 
 
 class NetworkFaults(StagingChecks):
-    """A server that breaks off, hangs, lacks the header or serves a short file: a GDAL error (or the silent
-    decline of a file that is not the driver's), no dataset, no hang past GDAL's time-out, nothing staged."""
+    """A server that breaks off, hangs, lacks the header or serves a short file: a GDAL error that says why (the
+    driver is named alone; among others it would decline silently), no dataset, no hang past GDAL's time-out,
+    nothing staged."""
 
     TIMEOUT = 2
 
@@ -255,11 +270,11 @@ class NetworkFaults(StagingChecks):
             "noheader/a.bil": (image, ("ok", None)),
             "short/a.hdr": (header, ("ok", None)), "short/a.bil": (image[:half], ("ok", None)),
         }
-        # name, what opening gives ("error" with words of its message, or "declined"), whether rows then fail
+        # name, what the open gives ("opened" when the rows then fail), words of GDAL's message
         cases = [
-            ("cut", "opened", "row"), ("stall", "opened", "row"),
-            ("cutheader", "error", "cannot read"), ("stallheader", "error", "cannot read"),
-            ("noheader", "declined", None), ("short", "declined", None),
+            ("cut", "opened", "row 32 of"), ("stall", "opened", "row 32 of"),
+            ("cutheader", "error", "a.hdr whole"), ("stallheader", "error", "a.hdr whole"),
+            ("noheader", "error", "a.hdr does not exist"), ("short", "error", "does not describe a file of 32768"),
         ]
         options = dict(HTTP_OPTIONS, GDAL_HTTP_TIMEOUT=str(self.TIMEOUT), GDAL_HTTP_CONNECTTIMEOUT=str(self.TIMEOUT))
         with servers.FaultyHttpServer(files) as server, config_options(options):
@@ -271,15 +286,14 @@ class NetworkFaults(StagingChecks):
                     self.assertLess(time.monotonic() - started, 6 * self.TIMEOUT + 10)
                     self.assertNothingStaged(name)
                     self.assertEqual(got[0], expected, got)
-                    if words is not None:
-                        self.assertIn(words, got[1])
+                    self.assertIn(words, got[1])
 
     def open_and_read(self, url):
-        """("declined",), ("error", message) when the open fails, ("opened", message of the read error)."""
+        """("error", message) when the open fails, ("opened", message of the read error) when the rows fail."""
         try:
             dataset = open_ours("/vsicurl/" + url)
         except RuntimeError as error:
-            return ("declined",) if "not recognized as a supported" in str(error) else ("error", str(error))
+            return ("error", str(error))
         try:
             dataset.GetRasterBand(1).ReadAsArray()
         except RuntimeError as error:

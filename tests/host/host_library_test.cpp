@@ -87,6 +87,39 @@ TEST(OpenedImage, EachFailureHasItsStatusAndNamesItsCause) {
     }
 }
 
+// Headers that the 32-bit length check lets match a tiny file, though a band row they describe is longer than
+// the whole file, are refused before the reader's open reserves band buffers of NCOLS bytes; a three-band image
+// of few bits per sample, whose band rows take fewer bytes than its columns, still opens.
+TEST(OpenedImage, RefusesBandRowsLongerThanTheFileBeforeOpen) {
+    std::unique_ptr<LoadedModule> module = loadBuiltModule();
+    ASSERT_NE(module, nullptr);
+    TempDir dir;
+    struct Case {
+        const char* base;
+        const char* header;
+        bool opens;
+    };
+    const Case cases[] = {
+        // 2^29 + 1 columns, the row's bytes given small: 1.5 GiB of band buffers for a file of 6 bytes
+        {"few_row_bytes", "NCOLS 536870913\nNROWS 1\nNBANDS 3\nTOTALROWBYTES 6\n", false},
+        // 16 rows of 3 x 2^28 bytes and 6 skipped: 3 x 2^32 + 6 bytes, which wraps around to 6
+        {"wrapped_length", "NCOLS 268435456\nNROWS 16\nNBANDS 3\nSKIPBYTES 6\n", false},
+        {"two_bits", "NCOLS 8\nNROWS 1\nNBANDS 3\nNBITS 2\n", true},
+    };
+    for (const Case& c : cases) {
+        testing::writeImage(dir, c.base, c.header, testing::patternBytes(6, 1));
+        Failure failure;
+        std::unique_ptr<OpenedImage> image = OpenedImage::recognise(*module, dir.path(c.base) + ".bil", failure);
+        ASSERT_NE(image, nullptr) << c.base << " is not recognised: " << failure.message;
+        EXPECT_EQ(image->openReader(failure), c.opens) << c.base << ": " << failure.message;
+        if (!c.opens) {
+            EXPECT_EQ(failure.status, Status::openRefused) << c.base;
+            EXPECT_NE(failure.message.find("longer than the whole file of 6 bytes"), std::string::npos)
+                << c.base << ": have \"" << failure.message << "\"";
+        }
+    }
+}
+
 std::uint8_t redOf(int index) { return static_cast<std::uint8_t>(255 - index); }
 std::uint8_t greenOf(int index) { return static_cast<std::uint8_t>(index / 2); }
 std::uint8_t blueOf(int) { return 7; }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -222,6 +224,62 @@ TEST(Convert, ReplacesAnExistingOutputWhole) {
     ASSERT_EQ(runKaspot({"convert", image.path, output}).exitCode, 0);
     EXPECT_EQ(decodeNetpbm(output).pixels, image.samples);
 }
+
+// The side files as the module finds them: a name in capitals finds its header and colour file in capitals
+// (on every system), and an image whose header path passes 260 characters opens outside Windows.
+struct SideFileCase {
+    const char* name;
+    std::function<WrittenImage(const TempDir&)> write;
+    bool palette;  // one band with the test's colour file; else three bands, red, green, blue
+};
+
+// Renames the image and its side files to capitals, as a camera card or an old archive holds them.
+WrittenImage inCapitals(const TempDir& dir, WrittenImage image, const std::string& base) {
+    std::string upper = base;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const char* extension : {".bil", ".hdr", ".clr"}) {
+        std::string from = dir.path(base + extension);
+        std::string to = dir.path(upper + extension);
+        std::transform(to.end() - 4, to.end(), to.end() - 4, [](unsigned char c) { return std::toupper(c); });
+        std::rename(from.c_str(), to.c_str());
+    }
+    image.path = dir.path(upper + ".BIL");
+    return image;
+}
+
+const std::string longFolder = std::string(120, 'a') + "/" + std::string(150, 'b');
+
+const SideFileCase sideFileCases[] = {
+    {"PaletteInCapitals", [](const TempDir& dir) { return inCapitals(dir, writeOneBand(dir, "relief", {}), "relief"); },
+     true},
+    {"BlueFirstInCapitals",
+     [](const TempDir& dir) { return inCapitals(dir, writeThreeBand(dir, "scene", 321), "scene"); }, false},
+#if !defined(_WIN32)
+    // Windows file calls stop at 260 characters; the module takes the native limit.
+    {"HeaderPathPast260", [](const TempDir& dir) { return writeOneBand(dir, longFolder + "/relief", {}); }, true},
+#endif
+};
+
+void PrintTo(const SideFileCase& c, std::ostream* out) { *out << c.name; }
+class SideFileTest : public ::testing::TestWithParam<SideFileCase> {};
+
+TEST_P(SideFileTest, ConvertsWithTheSideFilesTheModuleFinds) {
+    const SideFileCase& c = GetParam();
+    TempDir dir;
+    WrittenImage image = c.write(dir);
+    std::string output = dir.path(c.palette ? "out.png" : "out.ppm");
+    RunResult run = runKaspot({"convert", image.path, output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    DecodedImage decoded = c.palette ? decodePng(output) : decodeNetpbm(output);
+    ASSERT_EQ(decoded.error, "");
+    if (c.palette) {
+        expectPalette(decoded, true, 1);
+    }
+    EXPECT_EQ(decoded.pixels, image.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(SideFiles, SideFileTest, ::testing::ValuesIn(sideFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #if defined(_WIN32)
 // Windows paths as a user types them: backslashes only, a folder and a name with dots, an extension in capitals;

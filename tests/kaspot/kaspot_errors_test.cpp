@@ -44,6 +44,19 @@ std::string wrappedLength(const TempDir& dir) {
 // Usage errors once each end to end, the command line's own and one of each command's options: the parser's
 // every message is checked in option_parser_test.cpp.
 const ErrorCase errorCases[] = {
+    // Recognised by their size, yet the module would deliver them as band-interleaved integer samples.
+    {"ConvertBandSequential",
+     [](const TempDir& dir) {
+         dir.write("bsq.hdr", "NCOLS 2\nNROWS 1\nNBANDS 3\nLAYOUT BSQ\n");
+         return std::vector<std::string>{"convert", dir.write("bsq.bil", Bytes{1, 2, 3, 4, 5, 6}), dir.path("o.png")};
+     },
+     7, "LAYOUT BSQ lays its samples out otherwise than band-interleaved by line"},
+    {"ConvertFloatSamples",
+     [](const TempDir& dir) {
+         dir.write("dem.hdr", "NCOLS 2\nNROWS 1\nNBITS 32\nPIXELTYPE FLOAT\n");
+         return std::vector<std::string>{"convert", dir.write("dem.bil", Bytes(8, 0)), dir.path("o.png")};
+     },
+     7, "PIXELTYPE FLOAT holds floating-point samples"},
     {"NoCommand", [](const TempDir&) { return std::vector<std::string>{}; }, 2, "no command given"},
     {"UnknownCommand", [](const TempDir&) { return std::vector<std::string>{"show"}; }, 2, "unknown command show"},
     {"InfoUnknownOption",

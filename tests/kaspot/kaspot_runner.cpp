@@ -11,6 +11,7 @@
 #include <thread>
 #else
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -316,6 +317,25 @@ std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments) {
     }
     argv.push_back(nullptr);
     return argv;
+}
+
+long long bytesOpenIn(int process, const std::string& directory) {
+    std::string prefix = std::filesystem::canonical(directory).string() + "/";
+    std::string descriptors = "/proc/" + std::to_string(process) + "/fd";
+    long long largest = -1;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, ignored)) {
+        std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ignored);
+        std::filesystem::path parent = target.parent_path();
+        if (ignored || parent.string() + "/" != prefix) {
+            continue;
+        }
+        struct stat status {};
+        if (::stat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+            largest = std::max<long long>(largest, status.st_size);
+        }
+    }
+    return largest;
 }
 #endif
 

@@ -28,6 +28,9 @@ void expectOneLineFailure(const RunResult& run, int exitCode, const std::string&
 #if !defined(_WIN32)
 // The argument vector for execv: kaspot's path, then arguments, then null; it points into arguments.
 std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments);
+// The bytes process has written so far into the largest file it holds open in directory, named or not
+// (an output being written has no name where the system allows); -1 when it holds none there.
+long long bytesOpenIn(int process, const std::string& directory);
 #endif
 
 // The path as the system completes it (on Windows: with the drive, every separator a backslash).

@@ -401,12 +401,10 @@ TEST(Interrupt, WhileWorkersCompressLeavesNothingBehind) {
     WrittenImage image = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
     std::vector<std::string> before = listDirectory(dir.path(""));
     pid_t child = startKaspot({"convert", "--threads", "4", "--best", image.path, dir.path("large.png")});
-    // The encoder has started its workers once the PNG header is in the temporary file.
+    // The encoder has started its workers once the PNG header is in the output it writes.
     bool started = false;
     for (int wait = 0; wait < 10000 && !started; ++wait) {
-        for (const std::string& name : listDirectory(dir.path(""))) {
-            started = started || (name[0] == '.' && readBytes(dir.path(name)).size() >= 8);
-        }
+        started = bytesOpenIn(child, dir.path("")) >= 8;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::kill(child, SIGINT);

@@ -1,0 +1,28 @@
+// The geotransform of a header's georeferencing keys, read as GDAL's own reader of this header family (EHdr)
+// reads them, so that a file shows with the plug-in where it shows without it.
+#ifndef KASPOTRD_GDAL_HEADER_GEOREFERENCING_H
+#define KASPOTRD_GDAL_HEADER_GEOREFERENCING_H
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kaspotrd::gdal {
+
+// Origin x, pixel width, row rotation, origin y, column rotation and the negated pixel height, as GDAL has it.
+using GeoTransform = std::array<double, 6>;
+
+struct HeaderGeoreferencing {
+    bool certain = true;                       // false: a key GDAL's reader might read otherwise (why says which)
+    std::optional<GeoTransform> geoTransform;  // none: every key absent or at its default, so a world file may
+    std::string why;
+};
+
+// From ULXMAP, ULYMAP, XDIM, YDIM, CELLSIZE, XLLCORNER, XLLCENTER, YLLCORNER and YLLCENTER in their line order
+// in the zero-terminated text of textLength bytes, for an image of rows rows.
+HeaderGeoreferencing readGeoreferencingKeys(const char* text, std::int32_t textLength, std::int32_t rows);
+
+}  // namespace kaspotrd::gdal
+
+#endif  // KASPOTRD_GDAL_HEADER_GEOREFERENCING_H

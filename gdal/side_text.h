@@ -1,0 +1,24 @@
+// The driver's own reads of the files beside an image (its header, ".prj", world files), through GDAL's virtual
+// file layer. Only a regular file of bounded size is read: a FIFO, a device, a directory or a dangling link
+// counts as absent, so that no open waits on a pipe or reads a device without end.
+#ifndef KASPOTRD_GDAL_SIDE_TEXT_H
+#define KASPOTRD_GDAL_SIDE_TEXT_H
+
+#include <optional>
+#include <string>
+
+namespace kaspotrd::gdal {
+
+// The longest side file the driver reads, as the module bounds the header.
+inline constexpr long maxSideFileBytes = 1L << 20;
+
+// Whether path names a regular file (after links) of at most maxSideFileBytes.
+bool isReadableSideFile(const std::string& path);
+
+// The whole text of the side file at path; empty, with the reason in error, when it is absent, no regular file,
+// longer than maxSideFileBytes or fails to read.
+std::optional<std::string> readSideText(const std::string& path, std::string& error);
+
+}  // namespace kaspotrd::gdal
+
+#endif  // KASPOTRD_GDAL_SIDE_TEXT_H

@@ -1,0 +1,109 @@
+// The header keys every host checks before it shows an image.
+#include "host/header_check.h"
+
+#include <cctype>
+
+#include "header/keyword_scan.h"
+#include "host/host_system.h"
+
+namespace kaspotrd::host {
+
+namespace {
+
+// keyword's word, upper-cased; empty when the key or its word is missing.
+std::string upperWord(const char* keyword, const char* text, std::int32_t textLength) {
+    std::string word;
+    if (!findWord(keyword, text, textLength, word)) {
+        return {};
+    }
+    for (char& letter : word) {
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    }
+    return word;
+}
+
+// Closes the file however the read ends.
+class FileCloser {
+public:
+    explicit FileCloser(system::NativeFile file) : file_(file) {}
+    ~FileCloser() { system::closeFile(file_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    system::NativeFile file_;
+};
+
+}  // namespace
+
+std::string encodingRefusal(const char* text, std::int32_t textLength) {
+    std::string layout = upperWord("LAYOUT", text, textLength);
+    if (!layout.empty() && layout != "BIL") {
+        return "LAYOUT " + layout + " lays its samples out otherwise than band-interleaved by line (BIL)";
+    }
+    // As GDAL's own reader of this header family, the pixel type goes by its first letter.
+    std::string pixelType = upperWord("PIXELTYPE", text, textLength);
+    if (!pixelType.empty() && pixelType[0] == 'F') {
+        return "PIXELTYPE " + pixelType + " holds floating-point samples, not integers";
+    }
+    return {};
+}
+
+std::optional<std::vector<char>> readHeaderText(const std::string& path, std::string& error) {
+    system::NativeFile file = system::openForReading(path, error);
+    if (file == system::noFile) {
+        error = "cannot open header " + path + ": " + error;
+        return std::nullopt;
+    }
+    FileCloser closer(file);
+    std::optional<std::uint64_t> size = system::regularFileSize(file);
+    if (!size) {
+        error = "header " + path + " is no regular file";
+        return std::nullopt;
+    }
+    if (*size > static_cast<std::uint64_t>(maxHeaderBytes)) {
+        error = "header " + path + " is longer than " + std::to_string(maxHeaderBytes) + " bytes";
+        return std::nullopt;
+    }
+    std::vector<char> text(static_cast<std::size_t>(*size) + 1, '\0');
+    std::int64_t length = system::readAt(file, text.data(), static_cast<std::uint32_t>(*size), 0);
+    if (length < 0) {
+        error = "cannot read header " + path + ": " + system::lastSystemError();
+        return std::nullopt;
+    }
+    // A file that shrank since: the text ends where the read ended.
+    text.resize(static_cast<std::size_t>(length));
+    text.push_back('\0');
+    return text;
+}
+
+bool threeBandRowsFit(const std::string& headerPath, std::uint64_t fileSize) {
+    std::string error;
+    std::optional<std::vector<char>> text = readHeaderText(headerPath, error);
+    if (!text) {
+        return true;
+    }
+    auto length = static_cast<std::int32_t>(text->size() - 1);
+    std::int32_t bands = 1;
+    std::int32_t columns = 0;
+    std::int32_t bits = 8;
+    findLong("NBANDS", text->data(), length, bands);
+    findLong("NBITS", text->data(), length, bits);
+    if (bands != 3 || !findLong("NCOLS", text->data(), length, columns) || columns <= 0 || bits <= 0) {
+        return true;
+    }
+    // Both factors are below 2^31: the product cannot overflow.
+    return std::uint64_t(columns) * std::uint64_t(bits) / 8 <= fileSize;
+}
+
+std::string headerRefusal(const OpenedImage& image) {
+    std::string error;
+    std::optional<std::vector<char>> text = readHeaderText(sideFilePath(image.path(), ".hdr"), error);
+    if (!text) {
+        return error;
+    }
+    std::string refusal = encodingRefusal(text->data(), static_cast<std::int32_t>(text->size() - 1));
+    return refusal.empty() ? refusal : image.path() + ": " + refusal;
+}
+
+}  // namespace kaspotrd::host
