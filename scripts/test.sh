@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 run_native() {
-    bash scripts/install-deps.sh build test host gdal fuzz lint bench
+    bash scripts/install-deps.sh build test host gdal archives fuzz lint bench
     for preset in default clang; do
         echo "== $preset build and tests"
         cmake --preset "$preset"

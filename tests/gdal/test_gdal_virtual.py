@@ -212,6 +212,28 @@ class OverHttp(StagingChecks):
                         "a GET of the image without a range")
         self.assertNothingStaged("the large image")
 
+    def test_rows_past_four_gibibytes_are_read_at_their_64_bit_offsets(self):
+        # 5 GiB: the module's 32-bit length is the low bits; the driver places the stream at 64-bit offsets.
+        columns, rows = 1 << 16, 5 << 14
+        big = os.path.join(self.workspace, "huge")
+        os.mkdir(big)
+        with open(os.path.join(big, "huge.hdr"), "w", encoding="ascii") as text:
+            text.write("NCOLS %d\nNROWS %d\n" % (columns, rows))
+        top = 70000
+        pattern = (numpy.arange(2 * columns, dtype=numpy.uint32) % 241).astype(numpy.uint8)
+        with open(os.path.join(big, "huge.bil"), "wb") as image:
+            image.truncate(columns * rows)
+            image.seek(top * columns)
+            image.write(pattern.tobytes())
+        self.assertGreater(top * columns, 1 << 32)
+        dataset = open_ours("/vsicurl/" + self.nginx.url("huge/huge.bil"))
+        self.assertEqual((dataset.RasterXSize, dataset.RasterYSize), (columns, rows))
+        window = dataset.GetRasterBand(1).ReadAsArray(100, top, 300, 2)
+        dataset = None
+        numpy.testing.assert_array_equal(window, pattern.reshape(2, columns)[:, 100:400])
+        self.assertLess(self.nginx.bytes_served("huge/huge.bil"), 8 << 20)
+        self.assertNothingStaged("the huge image")
+
 
 class OverObjectStorage(StagingChecks):
     @classmethod
