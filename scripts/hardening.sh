@@ -13,7 +13,7 @@ lint_dirs=$(for dir in kaspotrd host kaspot gdal; do if [ -d "$dir" ]; then prin
 lint_dirs=${lint_dirs% }
 
 run_sanitized_tests() {
-    bash scripts/install-deps.sh build test host gdal
+    bash scripts/install-deps.sh build test host gdal archives
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs"
