@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace kaspotrd::gdal {
 
@@ -72,6 +73,9 @@ struct VsiCloser {
 };
 using VsiFile = std::unique_ptr<VSILFILE, VsiCloser>;
 
+// A copy goes in pieces of this size.
+constexpr std::size_t copyPieceBytes = std::size_t{64} << 10;
+
 enum class CopyResult { copied, sourceFailed, copyFailed };
 
 // Copies the first count bytes of source to target: sourceFailed when fewer come, copyFailed when the copy cannot
@@ -85,7 +89,7 @@ CopyResult copyBytes(const std::string& source, const std::string& target, std::
     if (!out) {
         return CopyResult::copyFailed;
     }
-    std::array<char, 64 * 1024> buffer{};
+    std::vector<char> buffer(copyPieceBytes);
     while (count > 0) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
         if (VSIFReadL(buffer.data(), 1, piece, in.get()) != piece) {
@@ -105,8 +109,8 @@ std::string findVirtualSideFile(const std::string& imagePath, const std::string&
     std::string joined = joinedSidePath(imagePath, extension);
     if (siblings != nullptr) {
         std::string name = listedName(CPLGetFilename(joined.c_str()), siblings);
-        return name.empty() ? std::string()
-                            : std::string(CPLFormFilename(CPLGetPath(imagePath.c_str()), name.c_str(), nullptr));
+        std::string folder = CPLGetPath(imagePath.c_str());
+        return name.empty() ? std::string() : std::string(CPLFormFilename(folder.c_str(), name.c_str(), nullptr));
     }
     if (exists(joined)) {
         return joined;
