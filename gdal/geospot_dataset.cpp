@@ -186,10 +186,12 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
         return row_.data();
     }
     rowHeld_ = -1;
-    // Row 0 places the stream itself; every other row continues from where the stream stands.
-    if (row != 0) {
+    // Row 0 places the stream itself, and a row read leaves the stream at the next one: rows read in order
+    // continue from where the stream stands.
+    if (row != 0 && row != streamRow_) {
         image_->stream().placeAt(format_.rowOffset(static_cast<std::uint32_t>(row)));
     }
+    streamRow_ = -1;
     image_->stream().guardBuffer(row_.data(), row_.size());
     if (!image_->readRow(static_cast<std::uint32_t>(row), row_.data())) {
         CPLError(CE_Failure, CPLE_FileIO, "GeoSPOT: row %d of %s could not be read: the file ends before it or fails",
@@ -197,6 +199,7 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
         return nullptr;
     }
     rowHeld_ = row;
+    streamRow_ = row + 1;
     return row_.data();
 }
 
