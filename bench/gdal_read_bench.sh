@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times reading GeoSPOT images through the GDAL driver against GDAL's own EHdr driver, on the same files and in
-# the same run: gdal_translate to uncompressed GTiff, and Python ReadAsArray of the whole image, for a three-band
-# image of 200 MB and a one-band image of 1 GiB, both laid out so that the two drivers read the same pixels.
+# the same run: gdal_translate to uncompressed GTiff and Python ReadAsArray of the whole image, for a three-band
+# image of 200 MB and a one-band image of 1 GiB, both laid out so that the two drivers read the same pixels; and
+# gdal_translate of the three-band image to a cloud-optimised GeoTIFF on every processor.
 # The two drivers run in turn (A B A B ...); the best time of each counts and the ratio is the driver's over EHdr's.
 # Usage: bench/gdal_read_bench.sh [BUILD] [--quick]   (BUILD: the build folder, build-bench by default; --quick:
 # one run each, the three-band image only). BENCH_CPU=N pins every timed command to processor N.
@@ -48,13 +49,14 @@ PY
 
 seconds_now() { date +%s.%N; }
 
-# IMAGE: gdal_translate to an uncompressed GTiff in the work folder, with each driver in turn.
+# IMAGE LABEL OPTION...: gdal_translate with the options, into the work folder, with each driver in turn.
 translate_pair() {
-    local image=$1 driver start end best_GeoSPOT="" best_EHdr="" elapsed
+    local image=$1 label=$2 driver start end best_GeoSPOT="" best_EHdr="" elapsed
+    shift 2
     for _ in $(seq "$repetitions"); do
         for driver in GeoSPOT EHdr; do
             start=$(seconds_now)
-            "${pin[@]}" gdal_translate -q -if "$driver" -of GTiff "$image" "$work/out.tif"
+            "${pin[@]}" gdal_translate -q -if "$driver" "$@" "$image" "$work/out.tif"
             end=$(seconds_now)
             rm -f "$work/out.tif"
             elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
@@ -64,8 +66,9 @@ translate_pair() {
             fi
         done
     done
-    awk -v image="$(basename "$image")" -v ours="$best_GeoSPOT" -v theirs="$best_EHdr" 'BEGIN {
-        printf "gdal_translate %s: GeoSPOT %.3f s, EHdr %.3f s, ratio %.2f\n", image, ours, theirs, ours / theirs }'
+    awk -v image="$(basename "$image")" -v label="$label" -v ours="$best_GeoSPOT" -v theirs="$best_EHdr" 'BEGIN {
+        printf "gdal_translate to %s, %s: GeoSPOT %.3f s, EHdr %.3f s, ratio %.2f\n", label, image, ours, theirs,
+            ours / theirs }'
 }
 
 echo "== GDAL driver against EHdr (best of $repetitions runs each, in turn; load: $(uptime | sed 's/.*load average: //'))"
@@ -77,7 +80,9 @@ if ! $quick; then
 fi
 for image in "${images[@]}"; do
     cat "$image" >/dev/null
-    translate_pair "$image"
+    translate_pair "$image" "uncompressed GTiff" -of GTiff
     "${pin[@]}" "$python" bench/gdal_read_bench.py "$repetitions" "$image"
 done
+# GDAL's cloud-optimised GeoTIFF on every processor: compression and overviews around the same reads.
+translate_pair "$work/rgb-200MB.bil" "COG, all CPUs" -of COG -co NUM_THREADS=ALL_CPUS
 echo "   load at the end: $(uptime | sed 's/.*load average: //')"
