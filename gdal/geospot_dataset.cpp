@@ -8,6 +8,7 @@
 #include <string>
 
 #include "module_library.h"
+#include "whole_rows.h"
 
 namespace kaspotrd::gdal {
 
@@ -219,7 +220,7 @@ CPLErr GeoSpotBand::IReadBlock(int /*blockX*/, int blockY, void* image) {
     if (row == nullptr) {
         return CE_Failure;
     }
-    extractBand(dataset->format(), row, static_cast<std::uint32_t>(nBand - 1), image);
+    fillRowBlocks(*dataset, dataset->format(), row, blockY, nBand, image);
     return CE_None;
 }
 

@@ -1,10 +1,14 @@
 // Whole-row read requests answered straight from the module's rows into the caller's buffer, past GDAL's
 // one-row block cache: each row is read once for all the bands asked for, and its samples land where the
-// caller's spacing puts them. Any other request goes through the blocks, as GDAL's default does it.
+// caller's spacing puts them. Any other request goes through the blocks, as GDAL's default does it, and a block
+// read of a three-band row fills the row's blocks of all three bands.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "whole_rows.h"
 
 #include "geospot_dataset.h"
 #include "split_triplets.h"
@@ -188,7 +192,49 @@ CPLErr readWholeRows(GeoSpotDataset& dataset, const WholeRowRequest& request, GD
     return CE_None;
 }
 
+// A block of the row for band, to be filled, or null when GDAL holds one already (or has no memory for it).
+GDALRasterBlock* newRowBlock(GDALRasterBand& band, int row) {
+    if (GDALRasterBlock* held = band.TryGetLockedBlockRef(0, row)) {
+        held->DropLock();
+        return nullptr;
+    }
+    return band.GetLockedBlockRef(0, row, TRUE);
+}
+
 }  // namespace
+
+void fillRowBlocks(GDALDataset& dataset, const RowFormat& format, const std::uint8_t* row, int rowIndex, int bandNumber,
+                   void* block) {
+    // As GDAL's TIFF driver does for pixel-interleaved files: only when the cache holds a row of every band.
+    if (format.bandCount != 3 || GIntBig{format.width} * 3 >= GDALGetCacheMax64()) {
+        extractBand(format, row, static_cast<std::uint32_t>(bandNumber - 1), block);
+        return;
+    }
+    std::array<GDALRasterBlock*, 3> filled{};
+    std::array<std::uint8_t*, 3> planes{};
+    for (int index = 0; index < 3; ++index) {
+        if (index == bandNumber - 1) {
+            planes[index] = static_cast<std::uint8_t*>(block);
+            continue;
+        }
+        filled[index] = newRowBlock(*dataset.GetRasterBand(index + 1), rowIndex);
+        planes[index] = filled[index] != nullptr ? static_cast<std::uint8_t*>(filled[index]->GetDataRef()) : nullptr;
+    }
+    if (planes[0] != nullptr && planes[1] != nullptr && planes[2] != nullptr) {
+        bestSplitTriplets()(row, planes[0], planes[1], planes[2], format.width);
+    } else {
+        for (std::uint32_t index = 0; index < 3; ++index) {
+            if (planes[index] != nullptr) {
+                extractBand(format, row, index, planes[index]);
+            }
+        }
+    }
+    for (GDALRasterBlock* other : filled) {
+        if (other != nullptr) {
+            other->DropLock();
+        }
+    }
+}
 
 CPLErr GeoSpotDataset::IRasterIO(GDALRWFlag direction, int xOffset, int yOffset, int xSize, int ySize, void* buffer,
                                  int bufferXSize, int bufferYSize, GDALDataType bufferType, int bandCount,

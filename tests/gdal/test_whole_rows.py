@@ -144,9 +144,8 @@ class WholeRowsTest(unittest.TestCase):
         return gdal.OpenEx(image.path, gdal.OF_RASTER, allowed_drivers=["GeoSPOT"])
 
     def each_image(self):
-        for name, image in self.images.items():
-            with self.subTest(name):
-                yield image, self.open(image)
+        """(name, image, dataset) for every image, each dataset newly opened."""
+        return [(name, image, self.open(image)) for name, image in self.images.items()]
 
 
 def windows(width, height):
@@ -166,113 +165,124 @@ def buffer_types(band_type):
 
 class Requests(WholeRowsTest):
     def test_block_by_block_reads_the_expected_pixels(self):
-        for image, dataset in self.each_image():
-            band_type = dataset.GetRasterBand(1).DataType
-            dtype = numpy.dtype(gdal_array.GDALTypeCodeToNumericTypeCode(band_type))
-            blocks = numpy.stack([
-                numpy.stack([numpy.frombuffer(dataset.GetRasterBand(b).ReadBlock(0, row), dtype=dtype)
-                             for row in range(dataset.RasterYSize)])
-                for b in range(1, dataset.RasterCount + 1)])
-            numpy.testing.assert_array_equal(blocks, image.expected)
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                band_type = dataset.GetRasterBand(1).DataType
+                dtype = numpy.dtype(gdal_array.GDALTypeCodeToNumericTypeCode(band_type))
+                blocks = numpy.stack([
+                    numpy.stack([numpy.frombuffer(dataset.GetRasterBand(b).ReadBlock(0, row), dtype=dtype)
+                                 for row in range(dataset.RasterYSize)])
+                    for b in range(1, dataset.RasterCount + 1)])
+                numpy.testing.assert_array_equal(blocks, image.expected)
 
     def test_dataset_reads_every_window_band_list_type_and_interleave(self):
-        for image, dataset in self.each_image():
-            band_type = dataset.GetRasterBand(1).DataType
-            for window in windows(dataset.RasterXSize, dataset.RasterYSize):
-                x, y, width, height = window
-                for band_list in band_lists(image.bands):
-                    chosen = image.expected[[b - 1 for b in (band_list or range(1, image.bands + 1))]]
-                    for buffer_type in buffer_types(band_type):
-                        want = converted(chosen[:, y:y + height, x:x + width], buffer_type)
-                        for interleave in ("band", "pixel"):
-                            with self.subTest(window=window, bands=band_list, type=buffer_type, interleave=interleave):
-                                got = dataset.ReadAsArray(x, y, width, height, buf_type=buffer_type,
-                                                          band_list=band_list, interleave=interleave)
-                                got = got.reshape(want.shape) if interleave == "band" else (
-                                    got.reshape(height, width, -1).transpose(2, 0, 1))
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                band_type = dataset.GetRasterBand(1).DataType
+                for window in windows(dataset.RasterXSize, dataset.RasterYSize):
+                    x, y, width, height = window
+                    for band_list in band_lists(image.bands):
+                        chosen = image.expected[[b - 1 for b in (band_list or range(1, image.bands + 1))]]
+                        for buffer_type in buffer_types(band_type):
+                            want = converted(chosen[:, y:y + height, x:x + width], buffer_type)
+                            for interleave in ("band", "pixel"):
+                                with self.subTest(window=window, bands=band_list, type=buffer_type,
+                                                  interleave=interleave):
+                                    got = dataset.ReadAsArray(x, y, width, height, buf_type=buffer_type,
+                                                              band_list=band_list, interleave=interleave)
+                                    got = got.reshape(want.shape) if interleave == "band" else (
+                                        got.reshape(height, width, -1).transpose(2, 0, 1))
+                                    self.assertEqual(got.dtype, want.dtype)
+                                    numpy.testing.assert_array_equal(got, want)
+
+    def test_band_reads_every_window_and_type(self):
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                for index in range(image.bands):
+                    band = dataset.GetRasterBand(index + 1)
+                    for x, y, width, height in windows(dataset.RasterXSize, dataset.RasterYSize):
+                        for buffer_type in buffer_types(band.DataType):
+                            with self.subTest(band=index + 1, window=(x, y, width, height), type=buffer_type):
+                                got = band.ReadAsArray(x, y, width, height, buf_type=buffer_type)
+                                want = converted(image.expected[index, y:y + height, x:x + width], buffer_type)
                                 self.assertEqual(got.dtype, want.dtype)
                                 numpy.testing.assert_array_equal(got, want)
 
-    def test_band_reads_every_window_and_type(self):
-        for image, dataset in self.each_image():
-            for index in range(image.bands):
-                band = dataset.GetRasterBand(index + 1)
-                for x, y, width, height in windows(dataset.RasterXSize, dataset.RasterYSize):
-                    for buffer_type in buffer_types(band.DataType):
-                        with self.subTest(band=index + 1, window=(x, y, width, height), type=buffer_type):
-                            got = band.ReadAsArray(x, y, width, height, buf_type=buffer_type)
-                            want = converted(image.expected[index, y:y + height, x:x + width], buffer_type)
-                            self.assertEqual(got.dtype, want.dtype)
-                            numpy.testing.assert_array_equal(got, want)
-
     def test_scaled_reads_match_gdals_own_resampling_of_the_same_pixels(self):
-        for image, dataset in self.each_image():
-            width, height = dataset.RasterXSize, dataset.RasterYSize
-            native = image.expected.astype(image.expected.dtype.newbyteorder("="))
-            in_memory = gdal_array.OpenArray(native if image.bands > 1 else native[0])
-            for size in ((width * 2, height * 2), (width // 2, height // 2)):
-                with self.subTest(buffer_size=size):
-                    got = dataset.ReadAsArray(buf_xsize=size[0], buf_ysize=size[1])
-                    want = in_memory.ReadAsArray(buf_xsize=size[0], buf_ysize=size[1])
-                    numpy.testing.assert_array_equal(got, want)
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                width, height = dataset.RasterXSize, dataset.RasterYSize
+                native = image.expected.astype(image.expected.dtype.newbyteorder("="))
+                in_memory = gdal_array.OpenArray(native if image.bands > 1 else native[0])
+                for size in ((width * 2, height * 2), (width // 2, height // 2)):
+                    with self.subTest(buffer_size=size):
+                        got = dataset.ReadAsArray(buf_xsize=size[0], buf_ysize=size[1])
+                        want = in_memory.ReadAsArray(buf_xsize=size[0], buf_ysize=size[1])
+                        numpy.testing.assert_array_equal(got, want)
 
     def test_caller_spacing_puts_each_sample_in_place_and_leaves_the_gaps(self):
-        for image, dataset in self.each_image():
-            bands, rows, columns = image.expected.shape
-            native = image.expected.astype(image.expected.dtype.newbyteorder("="))
-            s = native.dtype.itemsize
-            layouts = [
-                ("band planes", s, s * columns, s * columns * rows),
-                ("pixel interleaved", s * bands, s * bands * columns, s),
-                ("pixel interleaved with gaps", s * (bands + 1), s * (bands + 1) * columns + 3, s),
-                ("line interleaved", s, s * columns * bands, s * columns),
-                ("odd line space", s, s * columns + 1, (s * columns + 1) * rows),
-                ("odd pixel space", 2 * s + 3, (2 * s + 3) * columns, s),
-            ]
-            for name, pixel_space, line_space, band_space in layouts:
-                for band_list in band_lists(bands):
-                    chosen = native[[b - 1 for b in (band_list or range(1, bands + 1))]]
-                    for y, height in ((0, rows), (1, 2)):
-                        with self.subTest(name, bands=band_list, rows=(y, height)):
-                            want = spaced_buffer(chosen[:, y:y + height], pixel_space, line_space, band_space)
-                            got = bytearray([SENTINEL]) * len(want)
-                            dataset.ReadRaster(0, y, columns, height, band_list=band_list, buf_pixel_space=pixel_space,
-                                               buf_line_space=line_space, buf_band_space=band_space, buf_obj=got)
-                            numpy.testing.assert_array_equal(numpy.frombuffer(got, dtype=numpy.uint8), want)
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                bands, rows, columns = image.expected.shape
+                native = image.expected.astype(image.expected.dtype.newbyteorder("="))
+                s = native.dtype.itemsize
+                layouts = [
+                    ("band planes", s, s * columns, s * columns * rows),
+                    ("pixel interleaved", s * bands, s * bands * columns, s),
+                    ("pixel interleaved with gaps", s * (bands + 1), s * (bands + 1) * columns + 3, s),
+                    ("line interleaved", s, s * columns * bands, s * columns),
+                    ("odd line space", s, s * columns + 1, (s * columns + 1) * rows),
+                    ("odd pixel space", 2 * s + 3, (2 * s + 3) * columns, s),
+                ]
+                for name, pixel_space, line_space, band_space in layouts:
+                    for band_list in band_lists(bands):
+                        chosen = native[[b - 1 for b in (band_list or range(1, bands + 1))]]
+                        for y, height in ((0, rows), (1, 2)):
+                            with self.subTest(name, bands=band_list, rows=(y, height)):
+                                want = spaced_buffer(chosen[:, y:y + height], pixel_space, line_space, band_space)
+                                got = bytearray([SENTINEL]) * len(want)
+                                dataset.ReadRaster(0, y, columns, height, band_list=band_list,
+                                                   buf_pixel_space=pixel_space, buf_line_space=line_space,
+                                                   buf_band_space=band_space, buf_obj=got)
+                                numpy.testing.assert_array_equal(numpy.frombuffer(got, dtype=numpy.uint8), want)
 
     def test_band_spacing_puts_each_sample_in_place_and_leaves_the_gaps(self):
-        for image, dataset in self.each_image():
-            native = image.expected.astype(image.expected.dtype.newbyteorder("="))
-            _, rows, columns = native.shape
-            s = native.dtype.itemsize
-            for pixel_space, line_space in ((s, s * columns), (s + 1, (s + 1) * columns + 1), (2 * s, 2 * s * columns)):
-                for index in range(image.bands):
-                    with self.subTest(band=index + 1, pixel_space=pixel_space, line_space=line_space):
-                        want = spaced_buffer(native[index:index + 1], pixel_space, line_space, 0)
-                        got = bytearray([SENTINEL]) * len(want)
-                        dataset.GetRasterBand(index + 1).ReadRaster(0, 0, columns, rows, buf_pixel_space=pixel_space,
-                                                                    buf_line_space=line_space, buf_obj=got)
-                        numpy.testing.assert_array_equal(numpy.frombuffer(got, dtype=numpy.uint8), want)
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                native = image.expected.astype(image.expected.dtype.newbyteorder("="))
+                _, rows, columns = native.shape
+                s = native.dtype.itemsize
+                spacings = ((s, s * columns), (s + 1, (s + 1) * columns + 1), (2 * s, 2 * s * columns))
+                for pixel_space, line_space in spacings:
+                    for index in range(image.bands):
+                        with self.subTest(band=index + 1, pixel_space=pixel_space, line_space=line_space):
+                            want = spaced_buffer(native[index:index + 1], pixel_space, line_space, 0)
+                            got = bytearray([SENTINEL]) * len(want)
+                            band = dataset.GetRasterBand(index + 1)
+                            band.ReadRaster(0, 0, columns, rows, buf_pixel_space=pixel_space,
+                                            buf_line_space=line_space, buf_obj=got)
+                            numpy.testing.assert_array_equal(numpy.frombuffer(got, dtype=numpy.uint8), want)
 
 
 class RowsAndStream(WholeRowsTest):
     def test_whole_row_reads_and_block_reads_in_any_order_agree(self):
         shuffled = random.Random(80)
-        for image, dataset in self.each_image():
-            height = dataset.RasterYSize
-            dtype = image.expected.dtype.newbyteorder("=")
-            for _ in range(12):
-                first = shuffled.randrange(height)
-                count = shuffled.randint(1, height - first)
-                block = shuffled.randrange(height)
-                with self.subTest(rows=(first, count), block=block):
-                    got = dataset.ReadAsArray(0, first, dataset.RasterXSize, count).reshape(image.bands, count, -1)
-                    numpy.testing.assert_array_equal(got, image.expected[:, first:first + count])
-                    # A block GDAL does not hold yet: read from the stream between whole-row reads.
-                    dataset.FlushCache()
-                    for index in range(image.bands):
-                        got = numpy.frombuffer(dataset.GetRasterBand(index + 1).ReadBlock(0, block), dtype=dtype)
-                        numpy.testing.assert_array_equal(got, image.expected[index, block])
+        for name, image, dataset in self.each_image():
+            with self.subTest(name):
+                height = dataset.RasterYSize
+                dtype = image.expected.dtype.newbyteorder("=")
+                for _ in range(12):
+                    first = shuffled.randrange(height)
+                    count = shuffled.randint(1, height - first)
+                    block = shuffled.randrange(height)
+                    with self.subTest(rows=(first, count), block=block):
+                        got = dataset.ReadAsArray(0, first, dataset.RasterXSize, count).reshape(image.bands, count, -1)
+                        numpy.testing.assert_array_equal(got, image.expected[:, first:first + count])
+                        # A block GDAL does not hold yet: read from the stream between whole-row reads.
+                        dataset.FlushCache()
+                        for index in range(image.bands):
+                            got = numpy.frombuffer(dataset.GetRasterBand(index + 1).ReadBlock(0, block), dtype=dtype)
+                            numpy.testing.assert_array_equal(got, image.expected[index, block])
 
     def test_progress_reaches_the_end_and_a_cancel_stops_the_read(self):
         image = self.images["rgb"]
