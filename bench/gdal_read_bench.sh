@@ -5,7 +5,8 @@
 # gdal_translate of the three-band image to a cloud-optimised GeoTIFF on every processor.
 # The two drivers run in turn (A B A B ...); the best time of each counts and the ratio is the driver's over EHdr's.
 # Usage: bench/gdal_read_bench.sh [BUILD] [--quick]   (BUILD: the build folder, build-bench by default; --quick:
-# one run each, the three-band image only). BENCH_CPU=N pins every timed command to processor N.
+# one run each, the three-band image only). BENCH_CPU=N pins the timed commands but the
+# COG pair to processor N.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -83,6 +84,7 @@ for image in "${images[@]}"; do
     translate_pair "$image" "uncompressed GTiff" -of GTiff
     "${pin[@]}" "$python" bench/gdal_read_bench.py "$repetitions" "$image"
 done
-# GDAL's cloud-optimised GeoTIFF on every processor: compression and overviews around the same reads.
+# GDAL's cloud-optimised GeoTIFF on every processor (never pinned): compression and overviews around the reads.
+pin=()
 translate_pair "$work/rgb-200MB.bil" "COG, all CPUs" -of COG -co NUM_THREADS=ALL_CPUS
 echo "   load at the end: $(uptime | sed 's/.*load average: //')"
