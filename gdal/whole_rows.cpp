@@ -90,6 +90,19 @@ bool eachSampleOnce(const std::vector<BandTarget>& bands) {
     return true;
 }
 
+// Whether the bands' rows of samples side by side, width bytes each, lie apart in the caller's buffer.
+bool rowsApart(const std::vector<BandTarget>& bands, std::uint32_t width) {
+    for (std::size_t first = 0; first < bands.size(); ++first) {
+        for (std::size_t second = first + 1; second < bands.size(); ++second) {
+            GSpacing distance = bands[first].firstRow - bands[second].firstRow;
+            if (distance < width && -distance < width) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 RowCopy chooseRowCopy(const RowFormat& format, const WholeRowRequest& request) {
     if (format.bandCount != 3 || request.bands.size() != 3) {
         return RowCopy::bandByBand;
@@ -99,7 +112,7 @@ RowCopy chooseRowCopy(const RowFormat& format, const WholeRowRequest& request) {
         bands[2].firstRow == bands[0].firstRow + 2) {
         return RowCopy::triplets;
     }
-    if (request.pixelSpace == 1 && eachSampleOnce(bands)) {
+    if (request.pixelSpace == 1 && eachSampleOnce(bands) && rowsApart(bands, format.width)) {
         return RowCopy::bandPlanes;
     }
     return RowCopy::bandByBand;

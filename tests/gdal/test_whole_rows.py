@@ -125,8 +125,10 @@ def spaced_buffer(samples, pixel_space, line_space, band_space):
                numpy.arange(columns)[None, None, :] * pixel_space)
     buffer = numpy.full(int(offsets.max()) + size + 7, SENTINEL, dtype=numpy.uint8)
     sample_bytes = samples.view(numpy.uint8).reshape(bands, rows, columns, size)
-    for byte in range(size):
-        buffer[offsets + byte] = sample_bytes[..., byte]
+    # Band after band: where bands lie on one another, the last one read stays.
+    for band in range(bands):
+        for byte in range(size):
+            buffer[offsets[band] + byte] = sample_bytes[band, ..., byte]
     return buffer
 
 
@@ -233,6 +235,7 @@ class Requests(WholeRowsTest):
                     ("line interleaved", s, s * columns * bands, s * columns),
                     ("odd line space", s, s * columns + 1, (s * columns + 1) * rows),
                     ("odd pixel space", 2 * s + 3, (2 * s + 3) * columns, s),
+                ("bands on one another", s, s * columns + 2, s),
                 ]
                 for name, pixel_space, line_space, band_space in layouts:
                     for band_list in band_lists(bands):
