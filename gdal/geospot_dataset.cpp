@@ -9,6 +9,7 @@
 
 #include "module_library.h"
 #include "side_text.h"
+#include "whole_rows.h"
 
 namespace kaspotrd::gdal {
 
@@ -309,10 +310,12 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
     if (row_.empty()) {
         row_.resize(format_.deliveredBytes);
     }
-    // Row 0 places the stream itself; every other row continues from where the stream stands.
-    if (row != 0) {
+    // Row 0 places the stream itself, and a row read leaves the stream at the next one: rows read in order
+    // continue from where the stream stands.
+    if (row != 0 && row != streamRow_) {
         image_->stream().placeAt(format_.rowOffset(static_cast<std::uint32_t>(row)));
     }
+    streamRow_ = -1;
     image_->stream().guardBuffer(row_.data(), row_.size());
     if (!image_->readRow(static_cast<std::uint32_t>(row), row_.data())) {
         CPLError(CE_Failure, CPLE_FileIO, "GeoSPOT: row %d of %s could not be read: the file ends before it or fails",
@@ -320,6 +323,7 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
         return nullptr;
     }
     rowHeld_ = row;
+    streamRow_ = row + 1;
     return row_.data();
 }
 
@@ -345,7 +349,7 @@ CPLErr GeoSpotBand::IReadBlock(int /*blockX*/, int blockY, void* image) {
     if (row == nullptr) {
         return CE_Failure;
     }
-    extractBand(dataset->format(), row, static_cast<std::uint32_t>(nBand - 1), image);
+    fillRowBlocks(*dataset, dataset->format(), row, blockY, nBand, image);
     return CE_None;
 }
 

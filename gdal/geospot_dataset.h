@@ -19,6 +19,13 @@
 
 namespace kaspotrd::gdal {
 
+// The band list of a dataset's IRasterIO, whose constness changed between GDAL versions.
+#ifdef BANDMAP_TYPE
+using BandMap = BANDMAP_TYPE;
+#else
+using BandMap = int*;
+#endif
+
 class GeoSpotDataset final : public GDALPamDataset {
 public:
     static constexpr const char* driverName = "GeoSPOT";
@@ -36,10 +43,17 @@ public:
     CPLErr GetGeoTransform(double* transform) override;
     const OGRSpatialReference* GetSpatialRef() const override;
     char** GetFileList() override;
+    // Whole rows, unscaled, in the bands' type come straight from the module's rows (whole_rows.cpp); every
+    // other request goes through the blocks.
+    CPLErr IRasterIO(GDALRWFlag direction, int xOffset, int yOffset, int xSize, int ySize, void* buffer,
+                     int bufferXSize, int bufferYSize, GDALDataType bufferType, int bandCount, BandMap bandMap,
+                     GSpacing pixelSpace, GSpacing lineSpace, GSpacing bandSpace,
+                     GDALRasterIOExtraArg* extraArg) override;
 
     const RowFormat& format() const { return format_; }
     // The delivered row, read from the file unless it is the latest one read; null after a GDAL error. The row
-    // buffer is made on the first call.
+    // buffer is made on the first call; the stream is placed for the row unless it stands there already, after
+    // the row before.
     const std::uint8_t* rowAt(int row);
 
 private:
@@ -61,6 +75,7 @@ private:
     RowFormat format_;
     std::vector<std::uint8_t> row_;
     int rowHeld_ = -1;
+    int streamRow_ = -1;  // the row the stream stands at, after the latest row read; -1 when not known
     std::array<double, 6> transform_{0, 1, 0, 0, 0, 1};
     bool hasTransform_ = false;
     OGRSpatialReference spatialReference_;
@@ -74,6 +89,10 @@ public:
                 std::optional<double> noData);
 
     CPLErr IReadBlock(int blockX, int blockY, void* image) override;
+    // As the dataset's: whole rows past the block cache (whole_rows.cpp).
+    CPLErr IRasterIO(GDALRWFlag direction, int xOffset, int yOffset, int xSize, int ySize, void* buffer,
+                     int bufferXSize, int bufferYSize, GDALDataType bufferType, GSpacing pixelSpace, GSpacing lineSpace,
+                     GDALRasterIOExtraArg* extraArg) override;
     GDALColorInterp GetColorInterpretation() override;
     GDALColorTable* GetColorTable() override;
     // A no-data value stored beside the image (".aux.xml") first, as GDAL's own readers let it stand; else the

@@ -23,15 +23,15 @@ std::unique_ptr<LoadedModule> LoadedModule::load(const std::string& path, Failur
         failure = {Status::moduleUnusable, "cannot load module " + path + ": " + error};
         return nullptr;
     }
-    auto identify = lookUp<KaModuleIdentifyFunction>(handle, kaModuleIdentifyExport);
-    auto newAnalyzer = lookUp<KaNewFileAnalyzerFunction>(handle, kaNewFileAnalyzerExport);
-    const char* kind = identify != nullptr ? identify(kaModuleKindReader) : nullptr;
-    if (newAnalyzer == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
+    auto identifyExport = lookUp<KaModuleIdentifyFunction>(handle, kaModuleIdentifyExport);
+    auto newAnalyzerExport = lookUp<KaNewFileAnalyzerFunction>(handle, kaNewFileAnalyzerExport);
+    const char* kind = identifyExport != nullptr ? identifyExport(kaModuleKindReader) : nullptr;
+    if (newAnalyzerExport == nullptr || kind == nullptr || std::strcmp(kind, kaReaderModuleKindText) != 0) {
         system::unloadLibrary(handle);
         failure = {Status::moduleUnusable, "module " + path + " is not a " + kaReaderModuleKindText + " module"};
         return nullptr;
     }
-    return std::unique_ptr<LoadedModule>(new LoadedModule(path, handle, identify, newAnalyzer));
+    return std::unique_ptr<LoadedModule>(new LoadedModule(path, handle, identifyExport, newAnalyzerExport));
 }
 
 LoadedModule::LoadedModule(std::string path, void* handle, KaModuleIdentifyFunction identify,

@@ -98,20 +98,21 @@ const char* const openRequirements = "one or three bands, BAND_RGB 1, 123, 3 or 
 
 std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, const std::string& path,
                                                     Failure& failure) {
-    std::unique_ptr<ImageStream> stream = ImageStream::openFile(path, failure);
-    if (!stream) {
+    std::unique_ptr<ImageStream> openedStream = ImageStream::openFile(path, failure);
+    if (!openedStream) {
         return nullptr;
     }
-    return recognise(module, std::move(stream), path, failure);
+    return recognise(module, std::move(openedStream), path, failure);
 }
 
-std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, std::unique_ptr<HostStream> stream,
+std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, std::unique_ptr<HostStream> hostStream,
                                                     std::string shownPath, Failure& failure) {
-    AnalyzerPointer analyzer = module.newAnalyzer(failure);
-    if (!analyzer) {
+    AnalyzerPointer madeAnalyzer = module.newAnalyzer(failure);
+    if (!madeAnalyzer) {
         return nullptr;
     }
-    std::unique_ptr<OpenedImage> image(new OpenedImage(std::move(shownPath), std::move(analyzer), std::move(stream)));
+    std::unique_ptr<OpenedImage> image(
+        new OpenedImage(std::move(shownPath), std::move(madeAnalyzer), std::move(hostStream)));
     if (image->analyzer_->identify(image->stream_.get(), nullptr) != kaRecognised) {
         failure = {Status::notRecognised, image->notRecognisedReason()};
         return nullptr;

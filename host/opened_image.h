@@ -51,7 +51,7 @@ public:
     // The same over a stream the host made: the module sees the path the stream names, and messages name
     // shownPath, the image as the host's user knows it (for a stream over a file the module cannot open by path,
     // whose side files the host put where the stream's path points).
-    static std::unique_ptr<OpenedImage> recognise(const LoadedModule& module, std::unique_ptr<HostStream> stream,
+    static std::unique_ptr<OpenedImage> recognise(const LoadedModule& module, std::unique_ptr<HostStream> hostStream,
                                                   std::string shownPath, Failure& failure);
 
     // Makes and opens the reader and reads its tags; false with Status::openRefused when the module makes no

@@ -33,6 +33,8 @@ for program in row_delivery_bench recognition_bench; do
     "$build/bench/kaspotrd_$program" "${bench_flags[@]}"
 done
 
+bash bench/gdal_read_bench.sh "$build" "${1:-}"
+
 kaspot="$build/kaspot"
 if [ ! -x "$kaspot" ]; then
     echo "== kaspot is not built in this tree: no end-to-end timing"

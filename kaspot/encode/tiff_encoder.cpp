@@ -37,13 +37,14 @@ bool tellsOfWriting(const char* format) {
     return std::strstr(format, "rite") != nullptr || std::strstr(format, "lush") != nullptr;
 }
 
-void noteTiffError(const char* module, const char* format, va_list arguments) {
+void noteTiffError(const char* module, const char* given, va_list arguments) {
     int cause = errno;
+    const char* format = given != nullptr ? given : "";
     char said[400];
     int used = std::snprintf(said, sizeof said, "%s: ", module != nullptr ? module : "libtiff");
     used = std::clamp(used, 0, static_cast<int>(sizeof said) - 1);
     std::vsnprintf(said + used, sizeof said - static_cast<std::size_t>(used), format, arguments);
-    if (cause != 0 && format != nullptr && tellsOfWriting(format)) {
+    if (cause != 0 && tellsOfWriting(format)) {
         std::snprintf(tiffMessage, sizeof tiffMessage, "%s (%s)", std::strerror(cause), said);
     } else {
         std::snprintf(tiffMessage, sizeof tiffMessage, "%s", said);

@@ -51,14 +51,14 @@ constexpr std::array<std::array<ByteMask, 3>, 3> makeBandMasks() {
 // band "rotated". Each output block is then a byte-wise choice among the three rotated bands by p % 3, two
 // blends. (With SSSE3's and/or in place of the blends it measured slower than nine shuffles.)
 constexpr std::array<ByteMask, 3> makeRotations() {
-    std::array<ByteMask, 3> rotations{};
+    std::array<ByteMask, 3> rotated{};
     for (int band = 0; band < 3; ++band) {
         for (int byte = 0; byte < 16; ++byte) {
             int block = ((band - byte) % 3 + 3) % 3;  // the block in which byte is this band's
-            rotations[band][byte] = static_cast<std::int8_t>((16 * block + byte) / 3);
+            rotated[band][byte] = static_cast<std::int8_t>((16 * block + byte) / 3);
         }
     }
-    return rotations;
+    return rotated;
 }
 
 // All bits set in the bytes p with p % 3 == residue, none in the others: where a blend takes its second input.
