@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "front/geospot_analyzer.h"
-#include "support/allocation_faults.h"
 #include "hardening/held_resources.h"
-#include "support/quiet_stream.h"
 #include "reader/color_table.h"
 #include "reader/geospot_reader.h"
+#include "support/allocation_faults.h"
 #include "support/fault_injection.h"
 #include "support/geospot_fixture.h"
+#include "support/quiet_stream.h"
 #include "support/temp_dir.h"
 
 namespace kaspotrd {

@@ -17,10 +17,10 @@
 
 #include "front/geospot_analyzer.h"
 #include "hardening/held_resources.h"
-#include "support/quiet_stream.h"
 #include "reader/color_table.h"
 #include "reader/geospot_reader.h"
 #include "support/geospot_fixture.h"
+#include "support/quiet_stream.h"
 #include "support/temp_dir.h"
 
 namespace kaspotrd {

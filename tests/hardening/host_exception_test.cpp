@@ -7,10 +7,10 @@
 #include <string>
 
 #include "front/geospot_analyzer.h"
-#include "support/allocation_faults.h"
 #include "hardening/held_resources.h"
-#include "support/quiet_stream.h"
+#include "support/allocation_faults.h"
 #include "support/geospot_fixture.h"
+#include "support/quiet_stream.h"
 #include "support/temp_dir.h"
 
 namespace kaspotrd {

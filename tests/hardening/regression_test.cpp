@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "front/geospot_analyzer.h"
-#include "support/quiet_stream.h"
 #include "header/row_layout.h"
 #include "support/fault_injection.h"
 #include "support/geospot_fixture.h"
+#include "support/quiet_stream.h"
 #include "support/temp_dir.h"
 
 namespace kaspotrd {

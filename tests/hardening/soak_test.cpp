@@ -12,8 +12,8 @@
 
 #include <kaspotrd80/interfaces.h>
 #include "hardening/held_resources.h"
-#include "support/quiet_stream.h"
 #include "support/geospot_fixture.h"
+#include "support/quiet_stream.h"
 #include "support/sanitizer.h"
 #include "support/temp_dir.h"
 

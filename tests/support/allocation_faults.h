@@ -1,5 +1,5 @@
-// The global allocator of the test programs that count and fail allocations: counts allocations, can fail the nth one from now, and
-// tells how many blocks are live. Linked only into those programs, whose operator new it replaces.
+// The global allocator of the test programs that count and fail allocations: counts allocations, can fail the nth one
+// from now, and tells how many blocks are live. Linked only into those programs, whose operator new it replaces.
 #ifndef KASPOTRD_TESTS_SUPPORT_ALLOCATION_FAULTS_H
 #define KASPOTRD_TESTS_SUPPORT_ALLOCATION_FAULTS_H
 

@@ -7,9 +7,9 @@
 
 #include <kaspotrd80/interfaces.h>
 #include "front/geospot_analyzer.h"
+#include "reader/geospot_reader.h"
 #include "support/allocation_faults.h"
 #include "support/quiet_stream.h"
-#include "reader/geospot_reader.h"
 
 namespace kaspotrd {
 namespace {
