@@ -224,7 +224,8 @@ def install_s3rver(prefix):
 
 class ObjectStore:
     """s3rver on 127.0.0.1, storing in a folder of its own, with one bucket and a key pair made for this run
-    alone. gdal_options() are the GDAL configuration options that make /vsis3/BUCKET/... reach it."""
+    alone (s3rver refuses requests under any other key; it does not check version 4 signatures). gdal_options()
+    are the GDAL configuration options that make /vsis3/BUCKET/... reach it."""
 
     def __init__(self, prefix, bucket="geospot"):
         install_s3rver(prefix)

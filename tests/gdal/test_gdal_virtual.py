@@ -85,6 +85,8 @@ class Archives(StagingChecks):
         self.assertIn("does not describe a file of 10 bytes", self.on_disk["short.bil"][1])
         self.assertIsNotNone(self.on_disk["relief.bil"][1]["srs"])
         self.assertEqual(self.on_disk["world.bil"][1]["geotransform"], (1000.0 - 1, 2, 0, 2000.0 + 1, 0, -2))
+        self.assertEqual(self.on_disk["relief.bil"][1]["files"], ["relief.bil", "relief.hdr", "relief.clr", "relief.prj"])
+        self.assertEqual(self.on_disk["world.bil"][1]["files"], ["world.bil", "world.hdr", "world.blw"])
         self.assertEqual(self.on_disk["capitals.bil"][1]["colours"][0][1][:3],
                          ((10, 20, 30, 255), (40, 50, 60, 255), (70, 80, 90, 255)))
         # The module refuses the colour table that is too long and does not go on to the .pal: the grey ramp.
@@ -122,8 +124,8 @@ class Archives(StagingChecks):
                 # A longer colour table is copied only as far as the module's limit and one byte beyond.
                 for copy in staged:
                     self.assertLessEqual(os.path.getsize(os.path.join(folder, copy)), (1 << 20) + 1)
-                # The image's own name is for the module alone: its file list names the archive's members.
-                self.assertTrue(all(path.startswith(archive) for path in dataset.GetFileList()))
+                # The staged names are for the module alone: the file list names the archive's members.
+                self.assertTrue(all(path.startswith(archive + "/tiles/") for path in dataset.GetFileList()))
                 dataset = None
                 self.assertNothingStaged("closing " + name)
 
@@ -265,9 +267,9 @@ class OverObjectStorage(StagingChecks):
         with config_options({"GDAL_DISABLE_READDIR_ON_OPEN": "YES"}):
             self.assertSameAsOnDisk(self.store.path("archive/tiles"), self.names)
 
-    def test_wrong_credentials_are_a_refusal_of_the_server_not_a_crash(self):
-        with config_options({"AWS_SECRET_ACCESS_KEY": "not-" + self.store.secret_key,
-                             "AWS_ACCESS_KEY_ID": "not-" + self.store.access_key}):
+    def test_an_unknown_access_key_is_refused_by_the_server_and_nothing_is_made(self):
+        # s3rver checks the key of every request (not the version 4 signature GDAL makes with the secret).
+        with config_options({"AWS_ACCESS_KEY_ID": "not-" + self.store.access_key}):
             with self.assertRaises(RuntimeError):
                 open_ours(self.store.path("archive/tiles/relief.bil"))
         self.assertNothingStaged("a refused request")
@@ -309,6 +311,16 @@ class NetworkFaults(StagingChecks):
                     self.assertNothingStaged(name)
                     self.assertEqual(got[0], expected, got)
                     self.assertIn(words, got[1])
+
+    def test_among_all_drivers_a_missing_header_is_declined_without_a_word(self):
+        image = bytes(64)
+        with servers.FaultyHttpServer({"a.bil": (image, ("ok", None))}) as server, config_options(HTTP_OPTIONS):
+            gdal.VSICurlClearCache()
+            with self.assertRaises(RuntimeError) as raised:
+                gdal.OpenEx("/vsicurl/" + server.url("a.bil"), gdal.OF_RASTER)
+        self.assertIn("not recognized as a supported", str(raised.exception))
+        self.assertNotIn("GeoSPOT", str(raised.exception))
+        self.assertNothingStaged("a declined image")
 
     def open_and_read(self, url):
         """("error", message) when the open fails, ("opened", message of the read error) when the rows fail."""

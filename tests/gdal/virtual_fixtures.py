@@ -110,8 +110,8 @@ def colour_summary(table):
 
 
 def describe(dataset):
-    """What the driver shows: sizes, types, pixels (as a digest), colours, no-data values, georeferencing and
-    metadata."""
+    """What the driver shows: sizes, types, pixels (as a digest), colours, no-data values, georeferencing,
+    metadata and the files it lists."""
     bands = [dataset.GetRasterBand(b) for b in range(1, dataset.RasterCount + 1)]
     digest = hashlib.sha256()
     for band in bands:
@@ -130,6 +130,8 @@ def describe(dataset):
         "geotransform": dataset.GetGeoTransform(can_return_null=True),
         "srs": None if srs is None else srs.ExportToWkt(),
         "metadata": dataset.GetMetadata(),
+        # The side files by name, for a copy or a rename to take along, wherever the image is.
+        "files": [path.replace("\\", "/").rsplit("/", 1)[-1] for path in dataset.GetFileList()],
     }
 
 
