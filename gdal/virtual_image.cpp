@@ -5,11 +5,16 @@
 
 namespace kaspotrd::gdal {
 
-bool isVirtualPath(const char* path) { return STARTS_WITH(path, "/vsi"); }
+namespace {
 
+// Checked before anything is staged, so that another format's ".bil" costs no folder.
 bool hasVirtualHeader(GDALOpenInfo* openInfo) {
     return !findVirtualSideFile(openInfo->pszFilename, ".hdr", openInfo->GetSiblingFiles()).empty();
 }
+
+}  // namespace
+
+bool isVirtualPath(const char* path) { return STARTS_WITH(path, "/vsi"); }
 
 RecognisedImage recogniseVirtualImage(const host::LoadedModule& module, GDALOpenInfo* openInfo,
                                       host::Failure& failure) {

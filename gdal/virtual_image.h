@@ -16,9 +16,6 @@ namespace kaspotrd::gdal {
 // Whether GDAL reads path through one of its virtual file systems rather than the system's file calls.
 bool isVirtualPath(const char* path);
 
-// Whether the image could be the module's: a header is found beside it, in GDAL's listing or by VSIStatL.
-bool hasVirtualHeader(GDALOpenInfo* openInfo);
-
 // An image the module recognised, with its staged side files when it lies on a virtual path.
 struct RecognisedImage {
     std::unique_ptr<StagedSideFiles> staged;  // kept while the image is: the module's reader may read the copies
@@ -26,8 +23,9 @@ struct RecognisedImage {
 };
 
 // The image recognised by module over a VsiStream. Without an image: Status::notRecognised when it is not the
-// module's (no header, or one that does not describe the file), imageUnreadable when the side files or the
-// image cannot be read through GDAL or staged; nothing stays staged then.
+// module's (no header found, in GDAL's listing or by VSIStatL, or one that does not describe the file),
+// imageUnreadable when the side files or the image cannot be read through GDAL or staged; nothing stays staged
+// then.
 RecognisedImage recogniseVirtualImage(const host::LoadedModule& module, GDALOpenInfo* openInfo, host::Failure& failure);
 
 }  // namespace kaspotrd::gdal

@@ -159,7 +159,7 @@ std::string OpenedImage::shownSidePath(const std::string& extension) const {
     if (path_ == stream_->pathName()) {
         return moduleSidePath(extension);
     }
-    return kaspotrd::platform::sidePath(path_, extension).value_or(path_ + " (" + extension + ")");
+    return kaspotrd::platform::sidePath(path_, extension).value_or(std::string());
 }
 
 std::string OpenedImage::notRecognisedReason() const {

@@ -72,7 +72,8 @@ public:
 
 private:
     OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<HostStream> stream);
-    // The side file the module opens, and the same as messages name it: beside path_.
+    // The side file with extension that the module opens (beside the stream's path), and the one messages name
+    // (beside path_).
     std::string moduleSidePath(const std::string& extension) const;
     std::string shownSidePath(const std::string& extension) const;
     std::string notRecognisedReason() const;
