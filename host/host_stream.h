@@ -13,7 +13,9 @@ namespace kaspotrd::host {
 
 class HostStream : public KaFileStream {
 public:
-    ~HostStream() override = default;
+    // Virtual here: where the interface's own destructor is not (Microsoft's layout spelt out by hand), a host
+    // still ends its streams through this type.
+    virtual ~HostStream() = default;
     HostStream(const HostStream&) = delete;
     HostStream& operator=(const HostStream&) = delete;
 

@@ -60,7 +60,9 @@ class Cluster(unittest.TestCase):
         os.mkdir(cls.staging)
         cls.earlier_tmpdir = gdal.GetConfigOption("CPL_TMPDIR")
         gdal.SetConfigOption("CPL_TMPDIR", cls.staging)
+        # Where each worker's GDAL finds the plug-in (and the plug-in the module, when named), and the tasks.
         worker_environment = dict(HTTP_OPTIONS, CPL_TMPDIR=cls.staging, GDAL_DRIVER_PATH=os.environ["GDAL_DRIVER_PATH"],
+                                  GEOSPOT_MODULE=os.environ.get("GEOSPOT_MODULE", ""),
                                   KASPOT_MODULE=os.environ.get("KASPOT_MODULE", ""),
                                   PYTHONPATH=os.pathsep.join(filter(None, [HERE, os.environ.get("PYTHONPATH")])))
         try:
