@@ -9,7 +9,7 @@ packages_for() {
         test) echo "libgtest-dev libgmock-dev" ;;
         host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
         gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy" ;;
-        bench) echo "libbenchmark-dev time" ;;
+        bench) echo "libbenchmark-dev time libvips-tools" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
         package) echo "dpkg-dev fakeroot lintian file" ;;
