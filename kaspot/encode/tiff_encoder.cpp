@@ -40,19 +40,21 @@ void noteTiffError(const char* module, const char* format, va_list arguments) {
 // Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.
 constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
 
-// A Deflate strip holds rows of about this many bytes: large enough to compress well and to keep a thread
-// busy, small enough that a few strips per thread stay a few MiB.
-constexpr std::size_t deflateStripBytes = std::size_t{256} * 1024;
+// A Deflate strip holds as many whole rows as fit in this many bytes, at least one: libtiff's own default.
+// Measured on one thread with libdeflate at level 6, strips of one 24,000-byte row took 0.7 of the time of
+// strips of 11 rows (264 KB) and came out no larger; on narrower rows strips of 3 to 12 KB were the fastest:
+// libdeflate's matching costs more a byte the longer its input (bench/README.md).
+constexpr std::size_t deflateStripBytes = std::size_t{8} * 1024;
 
 // TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
 constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
 
 bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
 
-// The rows of a Deflate strip: about deflateStripBytes, at least one row.
+// The rows of a Deflate strip: at most deflateStripBytes, at least one row.
 std::uint32_t deflateStripRows(const RasterShape& shape) {
     std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
-    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (deflateStripBytes + rowBytes - 1) / rowBytes));
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, deflateStripBytes / rowBytes));
 }
 
 // The open file and its fields, common to both ways of writing strips.

@@ -30,8 +30,8 @@ namespace {
 using kaspotrd::testing::TempDir;
 using kaspotrd::testing::underAddressSanitizer;
 
-// kaspot cuts PNG rows into pieces and TIFF rows into strips of about 256 KiB; these shapes make several of
-// each, none a whole multiple of the image's height, or rows longer than a piece.
+// kaspot cuts PNG rows into pieces of about 256 KiB and Deflate TIFF rows into strips of at most 8 KiB; these
+// shapes make several of each, none a whole multiple of the image's height, or rows longer than a piece.
 struct ShapeCase {
     const char* name;
     std::uint32_t bands;
@@ -40,8 +40,8 @@ struct ShapeCase {
 };
 
 const ShapeCase shapeCases[] = {
-    {"ThreeBandsFourPieces", 3, 1001, 300},       // rows of 3,003 bytes: pieces of 87 rows, strips of 88
-    {"OneBandThreePieces", 1, 777, 1000},         // rows of 777 bytes: pieces of 336 rows, strips of 338
+    {"ThreeBandsFourPieces", 3, 1001, 300},       // rows of 3,003 bytes: pieces of 87 rows, strips of 2
+    {"OneBandThreePieces", 1, 777, 1000},         // rows of 777 bytes: pieces of 336 rows, strips of 10
     {"ThreeBandsRowsBeyondAPiece", 3, 90001, 5},  // a piece or strip a row, the dictionary from one row
     {"SmallerThanAPiece", 3, 33, 17},
 };
@@ -200,9 +200,9 @@ TEST(Png, PiecesReferBackAcrossTheirBoundaries) {
     EXPECT_EQ(decodePng(dir.path("kaspot.png")).pixels, indices);
 }
 
-// Deflate TIFF as kaspot writes it: strips of whole rows of about 256 KiB, with the horizontal predictor in
-// every form: RGB, grey levels, and palette indices (whose colour tables mostly follow the values' order).
-TEST(DeflateTiff, StripsOfAQuarterMebibyteAndThePredictorInEveryForm) {
+// Deflate TIFF as kaspot writes it: strips of as many whole rows as fit in 8 KiB, with the horizontal predictor
+// in every form: RGB, grey levels, and palette indices (whose colour tables mostly follow the values' order).
+TEST(DeflateTiff, StripsOfEightKibibytesAndThePredictorInEveryForm) {
     TempDir dir;
     WrittenImage rgb = writeSmoothNoisy(dir, "rgb", 3, 1001, 300);
     WrittenImage grey = writeSmoothNoisy(dir, "grey", 1, 777, 1000);
@@ -215,13 +215,13 @@ TEST(DeflateTiff, StripsOfAQuarterMebibyteAndThePredictorInEveryForm) {
     DecodedImage indexTiff = decodeTiff(indices.path + ".tif");
     EXPECT_EQ(rgbTiff.compression, 8);
     EXPECT_EQ(rgbTiff.predictor, 2);
-    EXPECT_EQ(rgbTiff.rowsPerStrip, 88u);
-    EXPECT_EQ(rgbTiff.strips, 4u);
+    EXPECT_EQ(rgbTiff.rowsPerStrip, 2u) << "8,192 bytes hold two rows of 3,003";
+    EXPECT_EQ(rgbTiff.strips, 150u);
     EXPECT_TRUE(greyTiff.grey);
     EXPECT_EQ(greyTiff.compression, 8);
     EXPECT_EQ(greyTiff.predictor, 2);
-    EXPECT_EQ(greyTiff.rowsPerStrip, 338u);
-    EXPECT_EQ(greyTiff.strips, 3u);
+    EXPECT_EQ(greyTiff.rowsPerStrip, 10u);
+    EXPECT_EQ(greyTiff.strips, 100u);
     expectPixels(greyTiff, grey, "libtiff");
     EXPECT_TRUE(indexTiff.hasPalette);
     EXPECT_EQ(indexTiff.predictor, 2);
@@ -388,13 +388,14 @@ RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t 
 }
 
 // Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
-// it does not let grow): kaspot's exit code for it, its one line, and nothing left behind.
+// it does not let grow): kaspot's exit code for it, its one line, and nothing left behind. Rows of 3 MB make
+// every piece and strip a row, so that the pieces and strips in flight need more than the limit.
 TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
     }
     TempDir dir;
-    WrittenImage image = writeSmoothNoisy(dir, "tall", 3, 3000, 6000);
+    WrittenImage image = writeSmoothNoisy(dir, "wide", 3, 1'000'000, 8);
     std::vector<std::string> before = listDirectory(dir.path(""));
     for (const char* output : {"out.png", "out.tif"}) {
         RunResult run =
