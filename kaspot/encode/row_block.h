@@ -30,7 +30,6 @@ public:
     bool empty() const { return rows_ == 0; }
     std::size_t rows() const { return rows_; }
     const std::uint8_t* data() const { return start_; }
-    std::uint8_t* data() { return start_; }
     std::size_t size() const { return rows_ * rowBytes_; }
     void clear() { rows_ = 0; }
 
