@@ -1,6 +1,8 @@
-// Writes a three-band GeoSPOT image for timing kaspot's compressed outputs: smooth gradients with noise, as a
-// scanned or sensed scene is, rather than random bytes that no compressor can shrink.
-// Usage: kaspot_bench_image BASE COLUMNS ROWS   (writes BASE.bil and BASE.hdr, bands stored by line)
+// Writes a GeoSPOT image for timing kaspot's outputs, with content a compressor meets in real images rather than
+// random bytes that none can shrink. Kinds: "scene" (the default), three bands of smooth waves with noise of a
+// few levels either way, as a sensed scene is; "terrain", one band of the same waves, as a relief is;
+// "gradients", three bands of plain ramps with noise in the low two bits, which is hard on a matcher.
+// Usage: kaspot_bench_image BASE COLUMNS ROWS [KIND]   (writes BASE.bil and BASE.hdr, bands stored by line)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,14 +15,17 @@ namespace {
 // A fixed xorshift sequence: the same image on every run and machine.
 struct Noise {
     std::uint32_t state = 2463534242u;
+    std::uint32_t draw() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
     // Roughly normal, from -6 to 6: the sum of three uniform draws.
     int next() {
         int sum = 0;
-        for (int draw = 0; draw < 3; ++draw) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            sum += static_cast<int>(state % 5);
+        for (int count = 0; count < 3; ++count) {
+            sum += static_cast<int>(draw() % 5);
         }
         return sum - 6;
     }
@@ -61,13 +66,23 @@ private:
     std::vector<double> rippleCos_;
 };
 
+// Ramps across and down the image, a different slope in each band, with the low two bits random.
+void gradientLine(std::uint32_t row, int band, Noise& noise, std::vector<std::uint8_t>& out) {
+    for (std::size_t column = 0; column < out.size(); ++column) {
+        std::uint32_t ramp = (static_cast<std::uint32_t>(column) * (band + 1) / 16 + row * (3 - band) / 8) & 0xFCu;
+        out[column] = static_cast<std::uint8_t>(ramp | (noise.draw() & 3u));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: kaspot_bench_image BASE COLUMNS ROWS\n");
+    std::string kind = argc == 5 ? argv[4] : "scene";
+    if ((argc != 4 && argc != 5) || (kind != "scene" && kind != "terrain" && kind != "gradients")) {
+        std::fprintf(stderr, "usage: kaspot_bench_image BASE COLUMNS ROWS [scene|terrain|gradients]\n");
         return 2;
     }
+    int bands = kind == "terrain" ? 1 : 3;
     std::string base = argv[1];
     auto columns = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
     auto rows = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
@@ -77,13 +92,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kaspot_bench_image: cannot write %s\n", base.c_str());
         return 1;
     }
-    std::fprintf(header, "NCOLS %u\nNROWS %u\nNBANDS 3\nNBITS 8\nLAYOUT BIL\n", columns, rows);
+    std::fprintf(header, "NCOLS %u\nNROWS %u\nNBANDS %d\nNBITS 8\nLAYOUT BIL\n", columns, rows, bands);
     Scene scene(columns);
     Noise noise;
     std::vector<std::uint8_t> line(columns);
     for (std::uint32_t row = 0; row < rows; ++row) {
-        for (int band = 0; band < 3; ++band) {
-            scene.line(row, band, noise, line);
+        for (int band = 0; band < bands; ++band) {
+            if (kind == "gradients") {
+                gradientLine(row, band, noise, line);
+            } else {
+                scene.line(row, band, noise, line);
+            }
             std::fwrite(line.data(), 1, line.size(), image);
         }
     }

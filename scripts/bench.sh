@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and, when kaspot is part of the tree, times kaspot convert of large three-band images
-# against reading the same file with cat, in the same run, and records kaspot's peak memory; then times its
-# compressed outputs (PNG, Deflate TIFF) side by side with gdal_translate's, when GDAL is installed, on the same
-# smooth image with noise.
-# Usage: scripts/bench.sh [--quick]   (--quick: short benchmark runs, the 64 MiB image only, one run of each
-# compressed conversion and no 1 GiB image)
+# Runs the benchmarks and, when kaspot is part of the tree, times kaspot convert side by side with a plain cp of
+# the same bytes, libvips and (when installed) gdal_translate, in turn, on a one-band terrain, a three-band smooth
+# scene and three bands of gradients with low-bit noise; every output is decoded and its pixels compared, so
+# that no tool wins by writing something else. Records each tool's peak memory and the load at the time.
+# Usage: scripts/bench.sh [--quick]   (--quick: short benchmark runs, a 64 MiB terrain in place of 1 GiB, one
+# run of each pair and no 1 GiB scene)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,87 +43,16 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Images and outputs in memory when a tmpfs is at hand, so that the times are the programs' and not a disk's.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    work=$(mktemp -d /dev/shm/kaspot-bench-XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+fi
 
 seconds_now() { date +%s.%N; }
-
-# The best wall-clock time of three runs of a command, in seconds.
-best_of_three() {
-    local best="" start end elapsed
-    for _ in 1 2 3; do
-        start=$(seconds_now)
-        "$@"
-        end=$(seconds_now)
-        elapsed=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-        if [ -z "$best" ] || awk -v e="$elapsed" -v b="$best" 'BEGIN { exit !(e < b) }'; then
-            best=$elapsed
-        fi
-    done
-    echo "$best"
-}
-
-read_with_cat() { cat "$1" >/dev/null; }
-# The least any converter pays to put as many bytes in place: a plain copy through user space.
-copy_with_dd() { dd if="$1" of="$2" bs=1M status=none; }
-
-# kaspot convert under /usr/bin/time, which leaves its peak resident set and processor times in $work/time.txt.
-# TIFF is written uncompressed, so that both outputs measure delivery and writing rather than Deflate.
-convert_once() {
-    local flags=(--no-progress)
-    [[ "$2" == *.tif ]] && flags+=(--uncompressed)
-    /usr/bin/time -v -o "$work/time.txt" "$kaspot" convert "${flags[@]}" "$1" "$2"
-}
-
-# Where the outputs go: beside the image, and into memory when a tmpfs is at hand (kaspot syncs its output to
-# the device before it renames it into place, so on a disk the device's write speed bounds the time).
-output_dirs=("$work")
-memory_dir=""
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    memory_dir=$(mktemp -d /dev/shm/kaspot-bench-XXXXXX)
-    output_dirs+=("$memory_dir")
-    trap 'rm -rf "$work" "$memory_dir"' EXIT
-fi
-
-# A three-band image of columns × rows random samples, converted to .ppm and to uncompressed .tif.
-measure_image() {
-    local label=$1 columns=$2 rows=$3
-    local image="$work/$label.bil"
-    head -c $((columns * rows * 3)) /dev/urandom >"$image"
-    printf 'NCOLS %d\nNROWS %d\nNBANDS 3\nNBITS 8\nLAYOUT BIL\n' "$columns" "$rows" >"$work/$label.hdr"
-    read_with_cat "$image"
-    local cat_seconds
-    cat_seconds=$(best_of_three read_with_cat "$image")
-    echo "$label ($columns x $rows x 3 = $(stat -c %s "$image") bytes): cat to /dev/null ${cat_seconds}s"
-    for dir in "${output_dirs[@]}"; do
-        local where="disk"
-        [ "$dir" = "$memory_dir" ] && where="tmpfs"
-        local copy_seconds
-        copy_seconds=$(best_of_three copy_with_dd "$image" "$dir/$label.copy")
-        rm -f "$dir/$label.copy"
-        awk -v where="$where" -v s="$copy_seconds" -v c="$cat_seconds" 'BEGIN {
-            printf "  dd copy of the image on %s: %.3fs = %.2f x cat\n", where, s, s / c }'
-        for extension in ppm tif; do
-            local output="$dir/$label.$extension" seconds
-            seconds=$(best_of_three convert_once "$image" "$output")
-            awk -F': ' -v ext="$extension" -v where="$where" -v s="$seconds" -v c="$cat_seconds" '
-                /User time/ { user = $2 } /System time/ { sys = $2 } /Maximum resident set size/ { kb = $2 }
-                END { printf "  kaspot convert to .%s on %s: %.3fs = %.2f x cat", ext, where, s, s / c
-                      printf " (last run: cpu %.2fs, peak memory %.1f MiB)\n", user + sys, kb / 1024 }' "$work/time.txt"
-            rm -f "$output"
-        done
-    done
-    rm -f "$image"
-}
-
-echo "== kaspot convert against cat (best of three runs each; the image is in the page cache)"
-measure_image image-64MiB 8192 2730
-if ! $quick; then
-    measure_image image-1GiB 8192 43690
-fi
-
-# Compressed outputs, on a scene kaspot_bench_image makes: smooth gradients with noise, 8000 x 4000 x 3 (96 MB).
-# GDAL is given the same pixels as the uncompressed TIFF kaspot writes, which it reads as fast as a copy.
 runs=3
 $quick && runs=1
+status=0
 
 # Runs the two commands in turn, runs times, and prints the best wall-clock time of each, in seconds; the peak
 # memory and processor time of each command's last run are left in $work/time-a.txt and $work/time-b.txt.
@@ -153,9 +82,27 @@ peak_and_cpu() {
         END { printf "cpu %.2fs, peak memory %.1f MiB", user + sys, kb / 1024 }' "$1"
 }
 
-# One line comparing kaspot (a) with another command (b): both times, their ratio, both sizes and peaks.
+# The samples of an image file, pixel by pixel, as libvips decodes it: PNG, TIFF and Netpbm alike.
+pixels_of() { vips rawsave "$1" "$2"; }
+
+# Checks that OUTPUT decodes to exactly the samples in REFERENCE; a wrong output fails the run.
+check_pixels() {
+    local reference=$1 output=$2
+    [[ "$output" == *.copy ]] && return  # cp's copy of the image itself
+    pixels_of "$output" "$work/check.raw"
+    if cmp -s "$reference" "$work/check.raw"; then
+        echo "    $(basename "$output"): pixels checked"
+    else
+        echo "    $(basename "$output"): WRONG PIXELS"
+        status=1
+    fi
+    rm -f "$work/check.raw"
+}
+
+# One line comparing kaspot (a) with another command (b): both times, their ratio, both sizes and peaks, the
+# load; then both outputs checked against the reference samples.
 compare() {
-    local label=$1 kaspot_command=$2 other_label=$3 other_command=$4 kaspot_output=$5 other_output=$6
+    local label=$1 kaspot_command=$2 other_label=$3 other_command=$4 kaspot_output=$5 other_output=$6 reference=$7
     local times
     times=$(best_of_pair "$kaspot_command" "$other_command")
     local a=${times% *} b=${times#* }
@@ -163,55 +110,145 @@ compare() {
     size_a=$(stat -c %s "$kaspot_output")
     size_b=$(stat -c %s "$other_output")
     awk -v l="$label" -v o="$other_label" -v a="$a" -v b="$b" -v sa="$size_a" -v sb="$size_b" 'BEGIN {
-        printf "  %s: kaspot %.3fs, %s %.3fs: kaspot takes %.3f x the time (%.1f x as fast);", l, a, o, b, a / b, b / a
+        printf "  %s: kaspot %.3fs, %s %.3fs: kaspot takes %.3f x the time;", l, a, o, b, a / b
         printf " sizes %d and %d bytes = %.4f\n", sa, sb, sa / sb }'
-    echo "    kaspot: $(peak_and_cpu "$work/time-a.txt"); $other_label: $(peak_and_cpu "$work/time-b.txt")"
+    echo "    kaspot: $(peak_and_cpu "$work/time-a.txt"); $other_label: $(peak_and_cpu "$work/time-b.txt"); load $(cut -d' ' -f1-3 /proc/loadavg)"
+    check_pixels "$reference" "$kaspot_output"
+    check_pixels "$reference" "$other_output"
+    rm -f "$kaspot_output" "$other_output"
 }
 
-out_dir=${memory_dir:-$work}
-scene="$work/scene"
-"$build/kaspot_bench_image" "$scene" 8000 4000
-"$kaspot" convert --no-progress --uncompressed "$scene.bil" "$work/scene-plain.tif"
-echo "== Compressed outputs of the 96 MB scene (8000 x 4000 x 3, smooth with noise; best of $runs runs each, in turn)"
-echo "  kaspot uses $(nproc) threads by default; outputs in $out_dir"
-k="$kaspot convert --no-progress"
-if command -v gdal_translate >/dev/null; then
-    g="gdal_translate -q"
-    compare "PNG" "$k $scene.bil $out_dir/k.png" "gdal_translate -of PNG" "$g -of PNG $work/scene-plain.tif $out_dir/g.png" \
-        "$out_dir/k.png" "$out_dir/g.png"
-    compare "PNG, kaspot on one thread" "$k --threads 1 $scene.bil $out_dir/k1.png" "gdal_translate -of PNG" \
-        "$g -of PNG $work/scene-plain.tif $out_dir/g.png" "$out_dir/k1.png" "$out_dir/g.png"
-    cmp "$out_dir/k.png" "$out_dir/k1.png" && echo "  PNG: the same bytes on $(nproc) threads and on one"
-    compare "Deflate TIFF" "$k $scene.bil $out_dir/k.tif" "gdal_translate NUM_THREADS=ALL_CPUS" \
-        "$g -co COMPRESS=DEFLATE -co NUM_THREADS=ALL_CPUS $work/scene-plain.tif $out_dir/g.tif" \
-        "$out_dir/k.tif" "$out_dir/g.tif"
-    compare "Deflate TIFF, GDAL on one thread" "$k $scene.bil $out_dir/k.tif" "gdal_translate COMPRESS=DEFLATE" \
-        "$g -co COMPRESS=DEFLATE $work/scene-plain.tif $out_dir/g.tif" "$out_dir/k.tif" "$out_dir/g.tif"
-    $k --threads 1 "$scene.bil" "$out_dir/k1.tif"
-    cmp "$out_dir/k.tif" "$out_dir/k1.tif" && echo "  Deflate TIFF: the same bytes on $(nproc) threads and on one"
-else
-    echo "  gdal_translate is not installed (scripts/install-deps.sh gdal): kaspot alone"
-    for extension in png tif; do
-        seconds=$(best_of_three "$kaspot" convert --no-progress "$scene.bil" "$out_dir/k.$extension")
-        echo "  .$extension: kaspot ${seconds}s, $(stat -c %s "$out_dir/k.$extension") bytes"
-    done
+if ! command -v vips >/dev/null; then
+    echo "== libvips is not installed (scripts/install-deps.sh bench): no side-by-side timing"
+    exit 0
 fi
-for level in --fast --best; do
+have_gdal=false
+command -v gdal_translate >/dev/null && have_gdal=true
+
+k="$kaspot convert --no-progress"
+g="gdal_translate -q"
+echo "== kaspot beside cp, libvips and gdal_translate; best of $runs runs each, in turn; files in $work"
+echo "  kaspot uses $(nproc) threads unless told otherwise"
+
+# A one-band terrain: 1 GiB (32768 x 32768), 64 MiB with --quick. Without a colour table it is a grey image,
+# which every tool writes as such; its samples are the reference.
+side=32768
+$quick && side=8192
+terrain="$work/terrain"
+"$build/kaspot_bench_image" "$terrain" "$side" "$side" terrain
+cat "$terrain.bil" >/dev/null
+raw="vips rawload $terrain.bil"
+echo "== Uncompressed outputs of the terrain ($side x $side x 1)"
+compare "TIFF against cp" "$k --uncompressed $terrain.bil $work/k.tif" "cp" "cp $terrain.bil $work/c.copy" \
+    "$work/k.tif" "$work/c.copy" "$terrain.bil"
+compare "PGM against cp" "$k $terrain.bil $work/k.pgm" "cp" "cp $terrain.bil $work/c.copy" \
+    "$work/k.pgm" "$work/c.copy" "$terrain.bil"
+compare "TIFF against libvips" "$k --uncompressed $terrain.bil $work/k.tif" "vips rawload" \
+    "$raw $work/v.tif $side $side 1" "$work/k.tif" "$work/v.tif" "$terrain.bil"
+compare "PGM against libvips" "$k $terrain.bil $work/k.pgm" "vips rawload" "$raw $work/v.pgm $side $side 1" \
+    "$work/k.pgm" "$work/v.pgm" "$terrain.bil"
+rm -f "$terrain".*
+
+# The compressed outputs of one band, on a 96 MB terrain: GDAL and libvips with their adaptive PNG filters and
+# the horizontal predictor, as kaspot.
+"$build/kaspot_bench_image" "$terrain" 12000 8000 terrain
+raw="vips rawload $terrain.bil"
+echo "== Compressed outputs of a 96 MB terrain (12000 x 8000 x 1)"
+compare "PNG against libvips" "$k $terrain.bil $work/k.png" "vips pngsave" \
+    "$raw $work/v.png[filter=all] 12000 8000 1" "$work/k.png" "$work/v.png" "$terrain.bil"
+compare "Deflate TIFF against libvips" "$k $terrain.bil $work/k.tif" "vips tiffsave" \
+    "$raw $work/v.tif[compression=deflate,predictor=horizontal] 12000 8000 1" "$work/k.tif" "$work/v.tif" \
+    "$terrain.bil"
+if $have_gdal; then
+    compare "PNG against GDAL" "$k $terrain.bil $work/k.png" "gdal_translate -of PNG" \
+        "$g -of PNG $terrain.bil $work/g.png" "$work/k.png" "$work/g.png" "$terrain.bil"
+    compare "Deflate TIFF against GDAL on every core" "$k $terrain.bil $work/k.tif" "gdal_translate NUM_THREADS=ALL_CPUS" \
+        "$g -co COMPRESS=DEFLATE -co PREDICTOR=2 -co NUM_THREADS=ALL_CPUS $terrain.bil $work/g.tif" \
+        "$work/k.tif" "$work/g.tif" "$terrain.bil"
+fi
+rm -f "$terrain".*
+
+# Three-band images, 8000 x 4000 x 3 = 96 MB: the smooth scene, and gradients with low-bit noise. Their
+# reference samples are GDAL's reading of the image, pixel-interleaved; without GDAL, libvips' reading of
+# kaspot's uncompressed TIFF. GDAL and libvips read kaspot's uncompressed TIFF, which costs them no more than a
+# copy.
+for kind in scene gradients; do
+    image="$work/$kind"
+    "$build/kaspot_bench_image" "$image" 8000 4000 "$kind"
+    $k --uncompressed "$image.bil" "$work/plain.tif"
+    if $have_gdal; then
+        $g -of ENVI -co INTERLEAVE=BIP "$image.bil" "$work/reference.raw"
+    else
+        pixels_of "$work/plain.tif" "$work/reference.raw"
+    fi
+    reference="$work/reference.raw"
+    plain="$work/plain.tif"
+    echo "== Outputs of the $kind (8000 x 4000 x 3)"
+    if [ "$kind" = scene ]; then
+        compare "TIFF against cp" "$k --uncompressed $image.bil $work/k.tif" "cp" "cp $image.bil $work/c.copy" \
+            "$work/k.tif" "$work/c.copy" "$reference"
+        compare "PPM against cp" "$k $image.bil $work/k.ppm" "cp" "cp $image.bil $work/c.copy" \
+            "$work/k.ppm" "$work/c.copy" "$reference"
+        compare "TIFF against libvips" "$k --uncompressed $image.bil $work/k.tif" "vips copy" \
+            "vips copy $plain $work/v.tif" "$work/k.tif" "$work/v.tif" "$reference"
+        compare "PPM against libvips" "$k $image.bil $work/k.ppm" "vips copy" "vips copy $plain $work/v.ppm" \
+            "$work/k.ppm" "$work/v.ppm" "$reference"
+        compare "PNG against libvips" "$k $image.bil $work/k.png" "vips pngsave" \
+            "vips copy $plain $work/v.png[filter=all]" "$work/k.png" "$work/v.png" "$reference"
+    fi
+    compare "Deflate TIFF against libvips" "$k $image.bil $work/k.tif" "vips tiffsave" \
+        "vips copy $plain $work/v.tif[compression=deflate,predictor=horizontal]" "$work/k.tif" "$work/v.tif" \
+        "$reference"
+    if $have_gdal; then
+        if [ "$kind" = scene ]; then
+            compare "PNG against GDAL" "$k $image.bil $work/k.png" "gdal_translate -of PNG" \
+                "$g -of PNG $plain $work/g.png" "$work/k.png" "$work/g.png" "$reference"
+        fi
+        compare "Deflate TIFF against GDAL on every core" "$k $image.bil $work/k.tif" \
+            "gdal_translate NUM_THREADS=ALL_CPUS" \
+            "$g -co COMPRESS=DEFLATE -co PREDICTOR=2 -co NUM_THREADS=ALL_CPUS $plain $work/g.tif" \
+            "$work/k.tif" "$work/g.tif" "$reference"
+        compare "Deflate TIFF, both on one thread" "$k --threads 1 $image.bil $work/k.tif" "gdal_translate" \
+            "$g -co COMPRESS=DEFLATE -co PREDICTOR=2 $plain $work/g.tif" "$work/k.tif" "$work/g.tif" "$reference"
+    fi
     for extension in png tif; do
-        seconds=$(best_of_three "$kaspot" convert --no-progress "$level" "$scene.bil" "$out_dir/k.$extension")
-        echo "  kaspot $level .$extension: ${seconds}s, $(stat -c %s "$out_dir/k.$extension") bytes"
+        $k "$image.bil" "$work/all.$extension"
+        $k --threads 1 "$image.bil" "$work/one.$extension"
+        if cmp -s "$work/all.$extension" "$work/one.$extension"; then
+            echo "  .$extension: the same bytes on $(nproc) threads and on one"
+        else
+            echo "  .$extension: OTHER BYTES on $(nproc) threads than on one"
+            status=1
+        fi
+        rm -f "$work/all.$extension" "$work/one.$extension"
     done
+    if [ "$kind" = scene ]; then
+        for level in --fast --best; do
+            for extension in png tif; do
+                start=$(seconds_now)
+                $k "$level" "$image.bil" "$work/k.$extension"
+                end=$(seconds_now)
+                echo "  kaspot $level .$extension: $(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')s, $(stat -c %s "$work/k.$extension") bytes"
+                rm -f "$work/k.$extension"
+            done
+        done
+    fi
+    rm -f "$image".* "$plain" "$work"/reference.*
 done
-rm -f "$out_dir"/k.* "$out_dir"/k1.* "$out_dir"/g.* "$scene.bil" "$work/scene-plain.tif"
 
 if ! $quick; then
     # Peak memory does not grow with the image: a 1 GiB scene (8192 x 43690 x 3) at the default thread count.
     echo "== Peak memory converting a 1 GiB scene (8192 x 43690 x 3) on $(nproc) threads"
+    scene="$work/scene"
     "$build/kaspot_bench_image" "$scene" 8192 43690
-    for extension in png tif; do
-        /usr/bin/time -v -o "$work/time-a.txt" "$kaspot" convert --no-progress "$scene.bil" "$out_dir/k.$extension"
-        echo "  .$extension: $(peak_and_cpu "$work/time-a.txt")"
-        rm -f "$out_dir/k.$extension"
+    for output in "k.png" "k.tif" "k.tif --uncompressed" "k.ppm"; do
+        # shellcheck disable=SC2086  # the output's name and its option, if any, as two words
+        set -- $output
+        # shellcheck disable=SC2086
+        /usr/bin/time -v -o "$work/time-a.txt" $k ${2:-} "$scene.bil" "$work/$1"
+        echo "  .${1#k.} ${2:-}: $(peak_and_cpu "$work/time-a.txt")"
+        rm -f "$work/$1"
     done
-    rm -f "$scene.bil"
+    rm -f "$scene".*
 fi
+exit "$status"

@@ -12,7 +12,7 @@ packages_for() {
         # The driver's tests over virtual paths: a web server, npm for the object store, a Dask cluster, rioxarray.
         # npm may come with a Node.js of its own (which conflicts with Debian's npm package).
         archives) echo "nginx-light python3-distributed python3-rioxarray $(command -v npm >/dev/null || echo npm)" ;;
-        bench) echo "libbenchmark-dev time" ;;
+        bench) echo "libbenchmark-dev time libvips-tools" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
         lint) echo "clang-tidy cppcheck clang-format" ;;
         package) echo "dpkg-dev fakeroot lintian file" ;;

@@ -61,6 +61,7 @@ RasterShape shapeFor(const host::OpenedImage& opened, OutputFormat format) {
         unsupported("PGM holds one band and " + image + " has three; write a .ppm instead");
     }
     shape.palette = shape.bands == 1 ? opened.palette() : host::greyRamp();
+    shape.grey = shape.bands == 1 && host::isGreyRamp(shape.palette);
     shape.xResolution = tags.xResolution;
     shape.yResolution = tags.yResolution;
     std::uint32_t unit = tags.resolutionUnit.value_or(1);

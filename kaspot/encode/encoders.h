@@ -21,6 +21,9 @@ struct RasterShape {
     std::uint32_t height = 0;
     std::uint32_t bands = 1;  // 1: rows of palette indices; 3: rows of red-green-blue triplets
     Palette palette{};        // one band: the colour of each index
+    // One band whose colours are the grey ramp: PNG and TIFF store grey levels, which their row filters and
+    // predictor can work on, rather than indices into a table.
+    bool grey = false;
     std::optional<float> xResolution;
     std::optional<float> yResolution;
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit

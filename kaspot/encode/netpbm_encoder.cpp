@@ -1,10 +1,11 @@
-// Binary Netpbm output: P6 (colour) and P5 (grey).
+// Binary Netpbm output: P6 (colour) and P5 (grey). Rows are gathered into blocks of about 1 MiB and written a
+// block at a time; a row as large as a block is written as it comes.
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "cli/exit_codes.h"
 #include "encode/encoders.h"
+#include "encode/row_block.h"
 
 namespace kaspot {
 
@@ -13,37 +14,57 @@ namespace {
 class NetpbmEncoder : public RowEncoder {
 public:
     NetpbmEncoder(std::FILE* file, std::string name, const RasterShape& shape, bool colour)
-        : file_(file), name_(std::move(name)), shape_(shape), colour_(colour) {
-        std::fprintf(file_, "%s\n%u %u\n255\n", colour_ ? "P6" : "P5", shape_.width, shape_.height);
-        if (colour_ && shape_.bands == 1) {
-            expanded_.resize(3 * static_cast<std::size_t>(shape_.width));
-        }
+        : file_(file),
+          name_(std::move(name)),
+          shape_(shape),
+          expand_(colour && shape.bands == 1),
+          block_((colour ? 3 : 1) * static_cast<std::size_t>(shape.width), RowBlock::defaultBytes) {
+        std::fprintf(file_, "%s\n%u %u\n255\n", colour ? "P6" : "P5", shape_.width, shape_.height);
         check();
     }
 
     void writeRow(const std::uint8_t* row) override {
-        if (!expanded_.empty()) {
-            row = expand(row);
+        if (block_.rowsPerBlock() == 1 && !expand_) {
+            write(row, block_.rowBytes());
+            return;
         }
-        std::size_t bytes = (colour_ ? 3 : 1) * static_cast<std::size_t>(shape_.width);
-        std::fwrite(row, 1, bytes, file_);
-        check();
+        if (expand_) {
+            expand(row, block_.nextRow());
+            block_.rowWritten();
+        } else {
+            block_.add(row);
+        }
+        if (block_.full()) {
+            writeBlock();
+        }
     }
 
     void finish() override {
+        writeBlock();
         std::fflush(file_);
         check();
     }
 
 private:
-    const std::uint8_t* expand(const std::uint8_t* indices) {
+    void expand(const std::uint8_t* indices, std::uint8_t* out) const {
         for (std::size_t column = 0; column < shape_.width; ++column) {
             const KaColorEntry& entry = shape_.palette[indices[column]];
-            expanded_[3 * column] = entry.red;
-            expanded_[3 * column + 1] = entry.green;
-            expanded_[3 * column + 2] = entry.blue;
+            out[3 * column] = entry.red;
+            out[3 * column + 1] = entry.green;
+            out[3 * column + 2] = entry.blue;
         }
-        return expanded_.data();
+    }
+
+    void writeBlock() {
+        if (!block_.empty()) {
+            write(block_.data(), block_.size());
+            block_.clear();
+        }
+    }
+
+    void write(const std::uint8_t* bytes, std::size_t count) {
+        std::fwrite(bytes, 1, count, file_);
+        check();
     }
 
     void check() const {
@@ -55,8 +76,8 @@ private:
     std::FILE* file_;
     std::string name_;
     RasterShape shape_;
-    bool colour_;
-    std::vector<std::uint8_t> expanded_;
+    bool expand_;  // one band to P6: each index written as its colour
+    RowBlock block_;
 };
 
 }  // namespace

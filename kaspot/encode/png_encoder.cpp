@@ -1,5 +1,8 @@
-// PNG output: a palette image for one band, RGB for three. libpng writes the chunks; the image data is one zlib
-// stream made of pieces of rows compressed at once on several threads, as parallel gzip tools make theirs.
+// PNG output: RGB for three bands; for one, a grey image when its colours are the grey ramp, else a palette
+// image. Every row gets the filter libpng would choose for RGB or grey, palette indices included: colour tables
+// mostly follow the order of the values, and the choice falls to None where filtering does not pay. libpng writes the
+// chunks; the image data is one zlib stream made of pieces of rows compressed at once on several threads, as parallel
+// gzip tools make theirs.
 //
 // Each piece is raw deflate ending on a byte boundary (a sync flush; the last one finishes the stream), primed
 // with the last 32 KiB of filtered data before it as its dictionary, so that it compresses nearly as well as
@@ -60,9 +63,10 @@ bool writeHeader(png_structp png, png_infop info, std::FILE* file, const RasterS
     }
     png_init_io(png, file);
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    bool palette = shape.bands == 1;
-    png_set_IHDR(png, info, shape.width, shape.height, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    bool palette = shape.bands == 1 && !shape.grey;
+    int colourType = palette ? PNG_COLOR_TYPE_PALETTE : shape.bands == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, shape.width, shape.height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (palette) {
         png_set_PLTE(png, info, colours, 256);
     }
@@ -180,8 +184,8 @@ struct Piece {
 
 // What a worker keeps from piece to piece.
 struct PngWorker {
-    PngWorker(std::size_t rowBytes, unsigned pixelBytes, bool adaptive, int level)
-        : filter(rowBytes, pixelBytes, adaptive), deflate(level, adaptive ? Z_FILTERED : Z_DEFAULT_STRATEGY) {}
+    PngWorker(std::size_t rowBytes, unsigned pixelBytes, int level)
+        : filter(rowBytes, pixelBytes), deflate(level, Z_FILTERED) {}
     RowFilter filter;
     RawDeflate deflate;
     Bytes filtered;
@@ -268,7 +272,7 @@ private:
         Piece& piece = pieces_[slot];
         std::unique_ptr<PngWorker>& state = states_[worker];
         if (!state) {
-            state = std::make_unique<PngWorker>(rowBytes_, shape_.bands, shape_.bands != 1, level_);
+            state = std::make_unique<PngWorker>(rowBytes_, shape_.bands, level_);
         }
         std::size_t stride = rowBytes_ + 1;
         std::size_t firstFiltered = piece.firstRow == 0 ? 0 : 1;

@@ -45,18 +45,11 @@ std::uint64_t filterWith(const std::uint8_t* row, const std::uint8_t* prior, std
 
 }  // namespace
 
-RowFilter::RowFilter(std::size_t rowBytes, unsigned pixelBytes, bool adaptive)
-    : rowBytes_(rowBytes),
-      pixelBytes_(pixelBytes),
-      adaptive_(adaptive),
-      zeros_(rowBytes, 0),
-      trial_(adaptive ? rowBytes + 1 : 0) {}
+RowFilter::RowFilter(std::size_t rowBytes, unsigned pixelBytes)
+    : rowBytes_(rowBytes), pixelBytes_(pixelBytes), zeros_(rowBytes, 0), trial_(rowBytes + 1) {}
 
 void RowFilter::filter(const std::uint8_t* row, const std::uint8_t* prior, std::uint8_t* out) {
     std::uint64_t best = apply(none, row, prior, out);
-    if (!adaptive_) {
-        return;
-    }
     // Ties go to the earlier filter, as in libpng.
     for (int type : {sub, up, average, paeth}) {
         std::uint64_t sum = apply(type, row, prior, trial_.data());

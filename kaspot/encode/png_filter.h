@@ -11,8 +11,8 @@ namespace kaspot {
 
 class RowFilter {
 public:
-    // Rows of rowBytes bytes, pixelBytes a pixel; adaptive chooses a filter for each row, else None throughout.
-    RowFilter(std::size_t rowBytes, unsigned pixelBytes, bool adaptive);
+    // Rows of rowBytes bytes, pixelBytes a pixel.
+    RowFilter(std::size_t rowBytes, unsigned pixelBytes);
 
     // Writes rowBytes + 1 bytes to out: the filter type, then row filtered against prior, the row above (all
     // zeros above the first row).
@@ -27,7 +27,6 @@ private:
 
     std::size_t rowBytes_;
     unsigned pixelBytes_;
-    bool adaptive_;
     std::vector<std::uint8_t> zeros_;
     std::vector<std::uint8_t> trial_;
 };

@@ -1,9 +1,11 @@
-// TIFF output through libtiff: a palette image for one band, RGB for three, with the reader's resolution.
+// TIFF output through libtiff: RGB for three bands; for one, grey levels when its colours are the grey ramp,
+// else a palette image; with the reader's resolution.
 // Deflate strips are compressed at once on several threads with libdeflate and handed to libtiff in order as
 // raw strips; a strip's rows are fixed by the row's size alone, so the output is the same whatever the thread
-// count. RGB strips are stored with the horizontal predictor (each sample as its difference from the one to its
-// left), which makes smooth images much smaller; palette indices are not amounts, and are stored as they are.
-// Uncompressed strips go through libtiff's scanline writing.
+// count. Every strip is stored with the horizontal predictor (each sample as its difference from the one to its
+// left), which makes smooth images much smaller; palette indices too, since colour tables mostly follow the
+// order of the values (a terrain's indices came out at two thirds of the bytes). Uncompressed strips of about 1 MiB are
+// gathered from the rows and handed to libtiff raw as well, one write each.
 #include <libdeflate.h>
 #include <tiffio.h>
 
@@ -19,6 +21,7 @@
 #include "cli/exit_codes.h"
 #include "encode/encoders.h"
 #include "encode/ordered_workers.h"
+#include "encode/row_block.h"
 #include "system/os.h"
 
 namespace kaspot {
@@ -54,26 +57,30 @@ void noteTiffError(const char* module, const char* given, va_list arguments) {
 // Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.
 constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
 
-// A Deflate strip holds rows of about this many bytes: large enough to compress well and to keep a thread
-// busy, small enough that a few strips per thread stay a few MiB.
-constexpr std::size_t deflateStripBytes = std::size_t{256} * 1024;
+// A Deflate strip holds as many whole rows as fit in this many bytes, at least one: libtiff's own default.
+// Measured on one thread with libdeflate at level 6, strips of one 24,000-byte row took 0.7 of the time of
+// strips of 11 rows (264 KB) and came out no larger; on narrower rows strips of 3 to 12 KB were the fastest:
+// libdeflate's matching costs more a byte the longer its input (bench/README.md).
+constexpr std::size_t deflateStripBytes = std::size_t{8} * 1024;
 
 // TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
 constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
 
 bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
 
-// The rows of a Deflate strip: about deflateStripBytes, at least one row.
+// The rows of a Deflate strip: at most deflateStripBytes, at least one row.
 std::uint32_t deflateStripRows(const RasterShape& shape) {
     std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
-    return static_cast<std::uint32_t>(std::max<std::size_t>(1, (deflateStripBytes + rowBytes - 1) / rowBytes));
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, deflateStripBytes / rowBytes));
 }
 
 // The open file and its fields, common to both ways of writing strips.
 class TiffFile {
 public:
-    TiffFile(std::FILE* file, std::string name, const RasterShape& shape, bool deflate)
-        : name_(std::move(name)), shape_(shape) {
+    TiffFile(std::FILE* file, std::string name, const RasterShape& shape, bool deflate, std::size_t rowsPerStrip)
+        : name_(std::move(name)),
+          shape_(shape),
+          rowsPerStrip_(static_cast<std::uint32_t>(std::min<std::size_t>(rowsPerStrip, shape.height))) {
         static const bool handlersSet = [] {
             TIFFSetErrorHandler(noteTiffError);
             TIFFSetWarningHandler(nullptr);
@@ -123,19 +130,19 @@ public:
 
 private:
     bool writeFields(bool deflate) {
-        bool palette = shape_.bands == 1;
+        bool palette = shape_.bands == 1 && !shape_.grey;
+        std::uint16_t photometric = palette             ? PHOTOMETRIC_PALETTE
+                                    : shape_.bands == 1 ? PHOTOMETRIC_MINISBLACK
+                                                        : PHOTOMETRIC_RGB;
         bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, shape_.width) &&
                   TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, shape_.height) &&
                   TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 8) &&
                   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, shape_.bands) &&
                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                  TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, palette ? PHOTOMETRIC_PALETTE : PHOTOMETRIC_RGB) &&
-                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
-        // libtiff's default strip size follows from the fields above.
-        rowsPerStrip_ =
-            ok ? std::min(deflate ? deflateStripRows(shape_) : TIFFDefaultStripSize(tiff_, 0), shape_.height) : 1;
-        ok = ok && TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
-        if (ok && deflate && !palette) {
+                  TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, photometric) &&
+                  TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
+                  TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
+        if (ok && deflate) {
             ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         }
         if (ok && palette) {
@@ -161,27 +168,51 @@ private:
 
     std::string name_;
     RasterShape shape_;
+    std::uint32_t rowsPerStrip_;
     TIFF* tiff_ = nullptr;
-    std::uint32_t rowsPerStrip_ = 1;
 };
 
 class UncompressedTiffEncoder : public RowEncoder {
 public:
     UncompressedTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape)
-        : file_(file, std::move(name), shape, false) {}
+        : block_(std::size_t{shape.width} * shape.bands, RowBlock::defaultBytes),
+          file_(file, std::move(name), shape, false, block_.rowsPerBlock()) {}
 
     void writeRow(const std::uint8_t* row) override {
-        // libtiff takes a non-const buffer; it changes it only for a predictor, and none is set.
-        if (TIFFWriteScanline(file_.tiff(), const_cast<std::uint8_t*>(row), nextRow_++, 0) < 0) {
+        if (block_.rowsPerBlock() == 1) {
+            writeStrip(row, block_.rowBytes());
+            return;
+        }
+        block_.add(row);
+        if (block_.full()) {
+            writeBlock();
+        }
+    }
+
+    void finish() override {
+        writeBlock();
+        file_.close();
+    }
+
+private:
+    void writeBlock() {
+        if (!block_.empty()) {
+            writeStrip(block_.data(), block_.size());
+            block_.clear();
+        }
+    }
+
+    // libtiff takes a non-const buffer; it changes a raw strip only to reverse bits, which no field asks for.
+    void writeStrip(const std::uint8_t* bytes, std::size_t count) {
+        if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, const_cast<std::uint8_t*>(bytes),
+                              static_cast<tmsize_t>(count)) < 0) {
             file_.fail();
         }
     }
 
-    void finish() override { file_.close(); }
-
-private:
+    RowBlock block_;
     TiffFile file_;
-    std::uint32_t nextRow_ = 0;
+    std::uint32_t nextStrip_ = 0;
 };
 
 struct Strip {
@@ -189,13 +220,17 @@ struct Strip {
     Bytes compressed;
 };
 
-// TIFF's horizontal predictor in place: each sample less the same band's sample to its left, the first pixel of
-// a row kept.
-void differenceRows(Bytes& rows, std::size_t rowBytes, std::size_t pixelBytes) {
+// TIFF's horizontal predictor: each sample less the same band's sample to its left, the first pixel of a row
+// kept. Written from rows into out, front to back, so that the compiler can do many samples at once.
+void differenceRows(const Bytes& rows, std::size_t rowBytes, std::size_t pixelBytes, Bytes& out) {
+    out.resize(rows.size());
     for (std::size_t start = 0; start < rows.size(); start += rowBytes) {
-        std::uint8_t* row = rows.data() + start;
-        for (std::size_t at = rowBytes - 1; at >= pixelBytes; --at) {
-            row[at] = static_cast<std::uint8_t>(row[at] - row[at - pixelBytes]);
+        const std::uint8_t* row = rows.data() + start;
+        std::uint8_t* to = out.data() + start;
+        std::size_t head = std::min(pixelBytes, rowBytes);
+        std::copy(row, row + head, to);
+        for (std::size_t at = head; at < rowBytes; ++at) {
+            to[at] = static_cast<std::uint8_t>(row[at] - row[at - pixelBytes]);
         }
     }
 }
@@ -208,13 +243,14 @@ using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 class DeflateTiffEncoder : public RowEncoder {
 public:
     DeflateTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, const Compression& compression)
-        : file_(file, std::move(name), shape, true),
+        : file_(file, std::move(name), shape, true, deflateStripRows(shape)),
           rowBytes_(std::size_t{shape.width} * shape.bands),
           pixelBytes_(shape.bands),
           height_(shape.height),
           level_(compression.level),
           strips_(OrderedWorkers::slotsFor(compression.threads)),
           compressors_(std::max(1u, compression.threads)),
+          differences_(std::max(1u, compression.threads)),
           workers_(
               compression.threads, [this](std::size_t slot, std::size_t worker) { compress(slot, worker); },
               [this](std::size_t slot) { emit(slot); }) {}
@@ -250,11 +286,10 @@ private:
             }
         }
         Strip& strip = strips_[slot];
-        if (pixelBytes_ > 1) {
-            differenceRows(strip.rows, rowBytes_, pixelBytes_);
-        }
-        strip.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), strip.rows.size()));
-        std::size_t bytes = libdeflate_zlib_compress(compressor.get(), strip.rows.data(), strip.rows.size(),
+        differenceRows(strip.rows, rowBytes_, pixelBytes_, differences_[worker]);
+        const Bytes* input = &differences_[worker];
+        strip.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), input->size()));
+        std::size_t bytes = libdeflate_zlib_compress(compressor.get(), input->data(), input->size(),
                                                      strip.compressed.data(), strip.compressed.size());
         strip.compressed.resize(bytes);
     }
@@ -274,6 +309,7 @@ private:
     int level_;
     std::vector<Strip> strips_;            // one a slot
     std::vector<Compressor> compressors_;  // one a worker
+    std::vector<Bytes> differences_;       // one a worker: the predicted strip
     std::size_t slot_ = 0;
     bool filling_ = false;
     std::uint32_t nextRow_ = 0;

@@ -34,9 +34,10 @@ bool readPng(png_structp png, png_infop info, std::FILE* file, DecodedImage* ima
     png_read_info(png, info);
     int depth = png_get_bit_depth(png, info);
     int type = png_get_color_type(png, info);
-    if (depth != 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_RGB)) {
+    if (depth != 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_GRAY)) {
         return false;
     }
+    image->grey = type == PNG_COLOR_TYPE_GRAY;
     image->width = png_get_image_width(png, info);
     image->height = png_get_image_height(png, info);
     image->samples = type == PNG_COLOR_TYPE_RGB ? 3 : 1;
@@ -92,9 +93,11 @@ DecodedImage decodeTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     image.samples = samples;
+    image.grey = photometric == PHOTOMETRIC_MINISBLACK;
     bool expected =
         bits == 8 && planar == PLANARCONFIG_CONTIG &&
-        ((photometric == PHOTOMETRIC_PALETTE && samples == 1) || (photometric == PHOTOMETRIC_RGB && samples == 3));
+        ((photometric == PHOTOMETRIC_PALETTE && samples == 1) ||
+         (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) || (photometric == PHOTOMETRIC_RGB && samples == 3));
     if (!expected) {
         image.error = "unexpected TIFF layout in " + path;
         TIFFClose(tiff);

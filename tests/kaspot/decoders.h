@@ -12,6 +12,7 @@ struct DecodedImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t samples = 0;  // per pixel: 1 (palette index or grey) or 3 (RGB)
+    bool grey = false;          // one sample, a grey level (PNG's grey type, TIFF's BlackIsZero)
     bool hasPalette = false;
     std::vector<std::uint16_t> palette;  // red, green, blue per entry, as the file holds them
     std::vector<std::uint8_t> pixels;    // rows one after the other, samples interleaved

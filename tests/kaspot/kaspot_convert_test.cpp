@@ -19,7 +19,9 @@ namespace {
 
 using kaspotrd::testing::TempDir;
 
-enum class Expect { palette, rgb, expandedPalette, indices };
+// palette: indices and the colour table; grey: one band of grey levels, no table (an image whose colours are
+// the grey ramp); expandedPalette: each index as its colour; indices: the stored values alone.
+enum class Expect { palette, grey, rgb, expandedPalette, indices };
 
 struct ConvertCase {
     const char* name;
@@ -27,7 +29,8 @@ struct ConvertCase {
     const char* output;
     DecodedImage (*decode)(const std::string&);
     Expect expect;
-    bool colourTable;  // one band: the test's colours, else the grey ramp
+    bool colourTable;           // one band: the test's colours, else the grey ramp
+    bool uncompressed = false;  // TIFF: --uncompressed
 };
 
 Rgb paletteColour(bool colourTable, int index) {
@@ -66,6 +69,24 @@ OneBandLayout wide() {
     return layout;
 }
 
+// Rows of 1,000 bytes: kaspot writes uncompressed outputs in blocks of about 1 MiB, so these take two, the
+// second partly filled.
+OneBandLayout blockRows(bool colourTable = true) {
+    OneBandLayout layout;
+    layout.width = 1000;
+    layout.height = 1100;
+    layout.colourTable = colourTable;
+    return layout;
+}
+
+// A row longer than a block goes out on its own.
+OneBandLayout overABlock() {
+    OneBandLayout layout;
+    layout.width = (1u << 20) + 3;
+    layout.height = 3;
+    return layout;
+}
+
 auto oneBand(OneBandLayout layout = {}) {
     return [layout](const TempDir& dir) { return writeOneBand(dir, "relief", layout); };
 }
@@ -76,15 +97,24 @@ auto threeBand(int order) {
 
 const ConvertCase convertCases[] = {
     {"OneBandPng", oneBand(), "out.png", decodePng, Expect::palette, true},
-    {"OneBandGreyRampPng", oneBand(withoutColourTable()), "out.png", decodePng, Expect::palette, false},
+    {"OneBandGreyRampPng", oneBand(withoutColourTable()), "out.png", decodePng, Expect::grey, false},
     {"OneBandSkipsPng", oneBand(withSkips()), "out.png", decodePng, Expect::palette, true},
     {"OneBandPaddedRowsPng", oneBand(withRowPadding()), "out.png", decodePng, Expect::palette, true},
     {"OneBandWidePng", oneBand(wide()), "out.PNG", decodePng, Expect::palette, true},
     {"OneBandTif", oneBand(), "out.tif", decodeTiff, Expect::palette, true},
     {"OneBandPaddedRowsTiff", oneBand(withRowPadding()), "out.tiff", decodeTiff, Expect::palette, true},
-    {"OneBandGreyRampTiff", oneBand(withoutColourTable()), "out.tiff", decodeTiff, Expect::palette, false},
+    {"OneBandGreyRampTiff", oneBand(withoutColourTable()), "out.tiff", decodeTiff, Expect::grey, false},
     {"OneBandPpm", oneBand(), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
     {"OneBandPgm", oneBand(), "out.pgm", decodeNetpbm, Expect::indices, true},
+    {"OneBandBlocksPgm", oneBand(blockRows()), "out.pgm", decodeNetpbm, Expect::indices, true},
+    {"OneBandBlocksPpm", oneBand(blockRows()), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
+    {"OneBandBlocksTif", oneBand(blockRows()), "out.tif", decodeTiff, Expect::palette, true, true},
+    {"OneBandGreyBlocksTif", oneBand(blockRows(false)), "out.tif", decodeTiff, Expect::grey, false, true},
+    {"OneBandGreyBlocksPng", oneBand(blockRows(false)), "out.png", decodePng, Expect::grey, false},
+    {"OneBandGreyBlocksDeflateTif", oneBand(blockRows(false)), "out.tif", decodeTiff, Expect::grey, false},
+    {"OneBandOverABlockPgm", oneBand(overABlock()), "out.pgm", decodeNetpbm, Expect::indices, true},
+    {"OneBandOverABlockPpm", oneBand(overABlock()), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
+    {"OneBandOverABlockTif", oneBand(overABlock()), "out.tif", decodeTiff, Expect::palette, true, true},
     {"ThreeBand321Png", threeBand(321), "out.png", decodePng, Expect::rgb, false},
     {"ThreeBand123Png", threeBand(123), "out.png", decodePng, Expect::rgb, false},
     {"ThreeBand321Tif", threeBand(321), "out.tif", decodeTiff, Expect::rgb, false},
@@ -128,7 +158,11 @@ TEST_P(ConvertTest, WritesEveryPixelAndColour) {
     std::map<std::string, Bytes> inputs = snapshot(dir);
     std::string output = dir.path(c.output);
 
-    RunResult run = runKaspot({"convert", image.path, output});
+    std::vector<std::string> arguments{"convert", image.path, output};
+    if (c.uncompressed) {
+        arguments.insert(arguments.begin() + 1, "--uncompressed");
+    }
+    RunResult run = runKaspot(arguments);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "");
@@ -142,10 +176,14 @@ TEST_P(ConvertTest, WritesEveryPixelAndColour) {
     ASSERT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.width, image.width);
     EXPECT_EQ(decoded.height, image.height);
-    bool oneSample = c.expect == Expect::palette || c.expect == Expect::indices;
+    bool oneSample = c.expect == Expect::palette || c.expect == Expect::grey || c.expect == Expect::indices;
     EXPECT_EQ(decoded.samples, oneSample ? 1u : 3u);
     if (c.expect == Expect::palette) {
         expectPalette(decoded, c.colourTable, c.decode == decodeTiff ? 257 : 1);
+    }
+    if (c.expect == Expect::grey) {
+        EXPECT_TRUE(decoded.grey);
+        EXPECT_FALSE(decoded.hasPalette);
     }
     Bytes want = expectedPixels(image, c.expect, c.colourTable);
     ASSERT_EQ(decoded.pixels.size(), want.size());

@@ -30,8 +30,8 @@ namespace {
 using kaspotrd::testing::TempDir;
 using kaspotrd::testing::underAddressSanitizer;
 
-// kaspot cuts PNG rows into pieces and TIFF rows into strips of about 256 KiB; these shapes make several of
-// each, none a whole multiple of the image's height, or rows longer than a piece.
+// kaspot cuts PNG rows into pieces of about 256 KiB and Deflate TIFF rows into strips of at most 8 KiB; these
+// shapes make several of each, none a whole multiple of the image's height, or rows longer than a piece.
 struct ShapeCase {
     const char* name;
     std::uint32_t bands;
@@ -40,8 +40,8 @@ struct ShapeCase {
 };
 
 const ShapeCase shapeCases[] = {
-    {"ThreeBandsFourPieces", 3, 1001, 300},       // rows of 3,003 bytes: pieces of 87 rows, strips of 88
-    {"OneBandThreePieces", 1, 777, 1000},         // rows of 777 bytes: pieces of 336 rows, strips of 338
+    {"ThreeBandsFourPieces", 3, 1001, 300},       // rows of 3,003 bytes: pieces of 87 rows, strips of 2
+    {"OneBandThreePieces", 1, 777, 1000},         // rows of 777 bytes: pieces of 336 rows, strips of 10
     {"ThreeBandsRowsBeyondAPiece", 3, 90001, 5},  // a piece or strip a row, the dictionary from one row
     {"SmallerThanAPiece", 3, 33, 17},
 };
@@ -168,22 +168,23 @@ bool writeWithLibpng(std::FILE* file, std::uint32_t width, std::uint32_t height,
 }
 
 // Each piece starts with the 32 KiB before it as its dictionary, so that cutting the stream costs almost
-// nothing. Every row here is the same random bytes: in one stream each row refers to the one above, and a
-// piece starting afresh would store its first row whole, 777 bytes; kaspot's three pieces cost less than one
-// such row over libpng's single stream.
+// nothing. The rows here are two rows of random bytes in turn, which no filter flattens: every row from the
+// third on filters to the same bytes as the one two above it, and a piece starting afresh would store its first
+// two rows whole, 777 bytes each. libpng's single unfiltered stream stores two rows whole, kaspot's filtered one
+// three; its three pieces cost less than one row more on top.
 TEST(Png, PiecesReferBackAcrossTheirBoundaries) {
     TempDir dir;
     constexpr std::uint32_t width = 777;
     constexpr std::uint32_t height = 1000;  // pieces of 336 rows
-    Bytes row(width);
+    Bytes pair(2 * width);
     std::uint32_t state = 7;
-    for (std::uint8_t& value : row) {
+    for (std::uint8_t& value : pair) {
         state = state * 1103515245u + 12345u;
         value = static_cast<std::uint8_t>(state >> 24);
     }
     Bytes indices;
-    for (std::uint32_t at = 0; at < height; ++at) {
-        indices.insert(indices.end(), row.begin(), row.end());
+    for (std::uint32_t at = 0; at < height; at += 2) {
+        indices.insert(indices.end(), pair.begin(), pair.end());
     }
     dir.write("repeated.hdr", "NCOLS 777\nNROWS 1000\n");
     std::string image = dir.write("repeated.bil", indices);
@@ -195,40 +196,48 @@ TEST(Png, PiecesReferBackAcrossTheirBoundaries) {
     ASSERT_TRUE(written);
     std::size_t kaspotBytes = readBytes(dir.path("kaspot.png")).size();
     std::size_t libpngBytes = readBytes(dir.path("libpng.png")).size();
-    EXPECT_LT(kaspotBytes, libpngBytes + width) << "kaspot " << kaspotBytes << " bytes, libpng " << libpngBytes;
+    EXPECT_LT(kaspotBytes, libpngBytes + 2 * width) << "kaspot " << kaspotBytes << " bytes, libpng " << libpngBytes;
     EXPECT_EQ(decodePng(dir.path("kaspot.png")).pixels, indices);
 }
 
-// Deflate TIFF as kaspot writes it: strips of whole rows of about 256 KiB, RGB with the horizontal predictor,
-// palette indices without one.
-TEST(DeflateTiff, StripsOfAQuarterMebibyteAndThePredictorForRgbOnly) {
+// Deflate TIFF as kaspot writes it: strips of as many whole rows as fit in 8 KiB, with the horizontal predictor
+// in every form: RGB, grey levels, and palette indices (whose colour tables mostly follow the values' order).
+TEST(DeflateTiff, StripsOfEightKibibytesAndThePredictorInEveryForm) {
     TempDir dir;
     WrittenImage rgb = writeSmoothNoisy(dir, "rgb", 3, 1001, 300);
-    WrittenImage indices = writeSmoothNoisy(dir, "indices", 1, 777, 1000);
-    ASSERT_EQ(runKaspot({"convert", rgb.path, dir.path("rgb.tif")}).exitCode, 0);
-    ASSERT_EQ(runKaspot({"convert", indices.path, dir.path("indices.tif")}).exitCode, 0);
-    DecodedImage rgbTiff = decodeTiff(dir.path("rgb.tif"));
-    DecodedImage indexTiff = decodeTiff(dir.path("indices.tif"));
+    WrittenImage grey = writeSmoothNoisy(dir, "grey", 1, 777, 1000);
+    WrittenImage indices = writeOneBand(dir, "indices", {});
+    for (const WrittenImage* image : {&rgb, &grey, &indices}) {
+        ASSERT_EQ(runKaspot({"convert", image->path, image->path + ".tif"}).exitCode, 0);
+    }
+    DecodedImage rgbTiff = decodeTiff(rgb.path + ".tif");
+    DecodedImage greyTiff = decodeTiff(grey.path + ".tif");
+    DecodedImage indexTiff = decodeTiff(indices.path + ".tif");
     EXPECT_EQ(rgbTiff.compression, 8);
     EXPECT_EQ(rgbTiff.predictor, 2);
-    EXPECT_EQ(rgbTiff.rowsPerStrip, 88u);
-    EXPECT_EQ(rgbTiff.strips, 4u);
-    EXPECT_EQ(indexTiff.compression, 8);
-    EXPECT_EQ(indexTiff.predictor, 1);
-    EXPECT_EQ(indexTiff.rowsPerStrip, 338u);
-    EXPECT_EQ(indexTiff.strips, 3u);
+    EXPECT_EQ(rgbTiff.rowsPerStrip, 2u) << "8,192 bytes hold two rows of 3,003";
+    EXPECT_EQ(rgbTiff.strips, 150u);
+    EXPECT_TRUE(greyTiff.grey);
+    EXPECT_EQ(greyTiff.compression, 8);
+    EXPECT_EQ(greyTiff.predictor, 2);
+    EXPECT_EQ(greyTiff.rowsPerStrip, 10u);
+    EXPECT_EQ(greyTiff.strips, 100u);
+    expectPixels(greyTiff, grey, "libtiff");
+    EXPECT_TRUE(indexTiff.hasPalette);
+    EXPECT_EQ(indexTiff.predictor, 2);
+    EXPECT_EQ(indexTiff.pixels, indices.samples);
 }
 
-// Uncompressed strips stay libtiff's default of about 8 KiB, which libtiff buffers while writing them: a strip
-// of the whole image would hold all of it in memory.
-TEST(UncompressedTiff, StripsOfLibtiffsDefaultSize) {
+// Uncompressed strips hold whole rows of about 1 MiB, gathered and written at once: 349 rows of 3,003 bytes,
+// the last strip the rest.
+TEST(UncompressedTiff, StripsOfAMebibyte) {
     TempDir dir;
-    WrittenImage image = writeSmoothNoisy(dir, "rgb", 3, 1001, 300);
+    WrittenImage image = writeSmoothNoisy(dir, "rgb", 3, 1001, 800);
     ASSERT_EQ(runKaspot({"convert", "--uncompressed", image.path, dir.path("rgb.tif")}).exitCode, 0);
     DecodedImage tiff = decodeTiff(dir.path("rgb.tif"));
     EXPECT_EQ(tiff.compression, 1);
-    EXPECT_EQ(tiff.rowsPerStrip, 2u) << "8,192 bytes hold two rows of 3,003";
-    EXPECT_EQ(tiff.strips, 150u);
+    EXPECT_EQ(tiff.rowsPerStrip, 349u);
+    EXPECT_EQ(tiff.strips, 3u);
     expectPixels(tiff, image, "libtiff");
 }
 
@@ -379,13 +388,14 @@ RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t 
 }
 
 // Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
-// it does not let grow): kaspot's exit code for it, its one line, and nothing left behind.
+// it does not let grow): kaspot's exit code for it, its one line, and nothing left behind. Rows of 3 MB make
+// every piece and strip a row, so that the pieces and strips in flight need more than the limit.
 TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
     }
     TempDir dir;
-    WrittenImage image = writeSmoothNoisy(dir, "tall", 3, 3000, 6000);
+    WrittenImage image = writeSmoothNoisy(dir, "wide", 3, 1'000'000, 8);
     std::vector<std::string> before = listDirectory(dir.path(""));
     for (const char* output : {"out.png", "out.tif"}) {
         RunResult run =
