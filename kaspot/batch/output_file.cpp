@@ -84,6 +84,10 @@ void OutputFile::commit() {
         fail("cannot write " + target_, error);
     }
     os::Placed placed = place(error);
+    if (placed != os::Placed::done) {
+        // A commit that fails leaves nothing behind, whenever the output itself is ended.
+        discardTemporary();
+    }
     if (placed == os::Placed::nameExists && placing_ == os::Placing::refuseExisting) {
         throw HostError(exitOutputFailed, existsAlreadyMessage(target_));
     }
@@ -101,6 +105,13 @@ os::Placed OutputFile::place(std::string& error) {
     }
     flushAndClose();
     return os::moveFile(temporary_, target_, placing_, error);
+}
+
+void OutputFile::discardTemporary() {
+    if (!temporary_.empty()) {
+        os::removeFile(temporary_);
+        temporary_.clear();
+    }
 }
 
 void OutputFile::flushAndClose() {

@@ -30,6 +30,8 @@ public:
 private:
     [[noreturn]] void fail(const std::string& what, const std::string& reason) const;
     void flushAndClose();
+    // Removes the named temporary file, closed by then.
+    void discardTemporary();
     os::Placed place(std::string& error);
 
     std::string target_;
