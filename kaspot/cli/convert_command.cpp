@@ -86,30 +86,48 @@ std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, std::FILE* file, co
 
 // The row buffer, guarded so that the module cannot write past it. A one-band row is delivered as
 // TOTALROWBYTES less the record skip, which the tags do not tell: the buffer starts at NCOLS bytes and grows
-// once, at row 0, to the count the module asked for, within what the file holds.
+// once, at row 0, to the count the module asked for, within what the file holds. Once row 0 has shown that
+// rows come exactly as the output holds them (no padding; three bands always), later rows may be delivered
+// straight into a place the encoder lends, guarded in the same way.
 class RowSource {
 public:
     RowSource(host::OpenedImage& image, const RasterShape& shape)
-        : image_(image), buffer_(std::size_t{shape.width} * shape.bands), height_(shape.height) {
-        guard();
-    }
+        : image_(image),
+          outputRowBytes_(std::size_t{shape.width} * shape.bands),
+          buffer_(outputRowBytes_),
+          height_(shape.height) {}
 
     const std::uint8_t* row(std::uint32_t number) {
-        bool delivered = image_.readRow(number, buffer_.data());
+        bool delivered = readInto(number, buffer_.data(), buffer_.size());
         if (!delivered && number == 0 && mayGrow()) {
             buffer_.resize(image_.stream().refusedCount());
-            guard();
-            delivered = image_.readRow(0, buffer_.data());
+            delivered = readInto(0, buffer_.data(), buffer_.size());
         }
+        require(delivered, number);
+        sized_ = sized_ || number == 0;
+        return buffer_.data();
+    }
+
+    // True once row 0 has shown that rows fill exactly the bytes of an output row.
+    bool deliversOutputRows() const { return sized_ && buffer_.size() == outputRowBytes_; }
+
+    // Row number straight into place, which holds one output row.
+    void rowInto(std::uint32_t number, std::uint8_t* place) {
+        require(readInto(number, place, outputRowBytes_), number);
+    }
+
+private:
+    bool readInto(std::uint32_t number, std::uint8_t* place, std::size_t capacity) {
+        image_.stream().guardBuffer(place, capacity);
+        return image_.readRow(number, place);
+    }
+
+    void require(bool delivered, std::uint32_t number) const {
         if (!delivered) {
             throw HostError(exitRowNotDelivered, "the reader did not deliver row " + std::to_string(number) + " of " +
                                                      std::to_string(height_));
         }
-        return buffer_.data();
     }
-
-private:
-    void guard() { image_.stream().guardBuffer(buffer_.data(), buffer_.size()); }
 
     bool mayGrow() const {
         std::uint32_t wanted = image_.stream().refusedCount();
@@ -117,8 +135,10 @@ private:
     }
 
     host::OpenedImage& image_;
+    std::size_t outputRowBytes_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t height_;
+    bool sized_ = false;  // row 0 read, and the buffer grown to its count if it had to
 };
 
 // One image's progress bar, made once the rows are known.
@@ -139,7 +159,13 @@ void convert(host::OpenedImage& image, const RasterShape& shape, OutputFormat fo
     RowSource source(image, shape);
     progress.begin(shape.height, std::uint64_t{shape.width} * shape.bands);
     for (std::uint32_t row = 0; row < shape.height; ++row) {
-        encoder->writeRow(source.row(row));
+        std::uint8_t* place = source.deliversOutputRows() ? encoder->nextRowPlace() : nullptr;
+        if (place != nullptr) {
+            source.rowInto(row, place);
+            encoder->rowPlaced();
+        } else {
+            encoder->writeRow(source.row(row));
+        }
         progress.rowsDone(row + 1);
     }
     encoder->finish();

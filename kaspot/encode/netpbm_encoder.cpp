@@ -1,5 +1,6 @@
 // Binary Netpbm output: P6 (colour) and P5 (grey). Rows are gathered into blocks of about 1 MiB and written a
-// block at a time; a row as large as a block is written as it comes.
+// block at a time; a row as large as a block is written as it comes. Rows that go out unchanged may be put
+// straight into the block.
 #include <cerrno>
 #include <cstring>
 
@@ -34,9 +35,14 @@ public:
         } else {
             block_.add(row);
         }
-        if (block_.full()) {
-            writeBlock();
-        }
+        writeBlockWhenFull();
+    }
+
+    std::uint8_t* nextRowPlace() override { return expand_ ? nullptr : block_.nextRow(); }
+
+    void rowPlaced() override {
+        block_.rowWritten();
+        writeBlockWhenFull();
     }
 
     void finish() override {
@@ -52,6 +58,12 @@ private:
             out[3 * column] = entry.red;
             out[3 * column + 1] = entry.green;
             out[3 * column + 2] = entry.blue;
+        }
+    }
+
+    void writeBlockWhenFull() {
+        if (block_.full()) {
+            writeBlock();
         }
     }
 

@@ -25,7 +25,7 @@ RowBlock::RowBlock(std::size_t rowBytes, std::size_t blockBytes)
 
 std::uint8_t* RowBlock::nextRow(const std::uint8_t* source) {
     if (rows_ == 0) {
-        start_ = pageStart_ + (source != nullptr ? pageOffset(source, pageBytes) : 0);
+        start_ = pageStart_ + (source != nullptr ? pageOffset(source, pageBytes) : pageBytes / 2);
     }
     return start_ + rows_ * rowBytes_;
 }

@@ -19,9 +19,12 @@ public:
     std::size_t rowBytes() const { return rowBytes_; }
     std::size_t rowsPerBlock() const { return rowsPerBlock_; }
 
-    // Where the next row goes, rowBytes bytes, and then that it is there. source, when given, is where the row
-    // will be copied from: the first row of a block is placed at the same offset within a page, so that the
-    // copy's loads never wait on its own stores to an address 4 KiB apart (which slows memcpy tenfold).
+    // Where the next row goes, rowBytes bytes, and then that it is there. A copy whose stores land a few bytes
+    // past its loads' offset within a page has its loads wait on those stores (4 KiB aliasing: memcpy and the
+    // kernel's copies slow several times). source, when given, is where the row will be copied from: the first
+    // row of a block is placed at the same offset within a page. Without it the row is read into place from a
+    // file and the block written to another, both at offsets that are mostly small within a page: the first
+    // row goes half a page in, away from both.
     std::uint8_t* nextRow(const std::uint8_t* source = nullptr);
     void rowWritten() { ++rows_; }
     void add(const std::uint8_t* row);

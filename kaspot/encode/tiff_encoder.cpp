@@ -5,7 +5,8 @@
 // count. Every strip is stored with the horizontal predictor (each sample as its difference from the one to its
 // left), which makes smooth images much smaller; palette indices too, since colour tables mostly follow the
 // order of the values (a terrain's indices came out at two thirds of the bytes). Uncompressed strips of about 1 MiB are
-// gathered from the rows and handed to libtiff raw as well, one write each.
+// gathered from the rows (or put straight into the block by the caller) and handed to libtiff raw as well, one
+// write each.
 #include <libdeflate.h>
 #include <tiffio.h>
 
@@ -184,9 +185,14 @@ public:
             return;
         }
         block_.add(row);
-        if (block_.full()) {
-            writeBlock();
-        }
+        writeBlockWhenFull();
+    }
+
+    std::uint8_t* nextRowPlace() override { return block_.nextRow(); }
+
+    void rowPlaced() override {
+        block_.rowWritten();
+        writeBlockWhenFull();
     }
 
     void finish() override {
@@ -195,6 +201,12 @@ public:
     }
 
 private:
+    void writeBlockWhenFull() {
+        if (block_.full()) {
+            writeBlock();
+        }
+    }
+
     void writeBlock() {
         if (!block_.empty()) {
             writeStrip(block_.data(), block_.size());

@@ -79,6 +79,22 @@ OneBandLayout blockRows(bool colourTable = true) {
     return layout;
 }
 
+// Rows of blocks that the module delivers with padding (kaspot copies each into the block) or with a record
+// skip and none (from row 1 on, put straight into the block).
+OneBandLayout paddedBlockRows() {
+    OneBandLayout layout = blockRows(false);
+    layout.rowPadding = 5;
+    layout.recordSkipBytes = 2;
+    return layout;
+}
+
+OneBandLayout skippedBlockRows() {
+    OneBandLayout layout = blockRows(false);
+    layout.skipBytes = 16;
+    layout.recordSkipBytes = 3;
+    return layout;
+}
+
 // A row longer than a block goes out on its own.
 OneBandLayout overABlock() {
     OneBandLayout layout;
@@ -91,8 +107,8 @@ auto oneBand(OneBandLayout layout = {}) {
     return [layout](const TempDir& dir) { return writeOneBand(dir, "relief", layout); };
 }
 
-auto threeBand(int order) {
-    return [order](const TempDir& dir) { return writeThreeBand(dir, "scene", order); };
+auto threeBand(int order, std::uint32_t width = 6, std::uint32_t height = 4) {
+    return [=](const TempDir& dir) { return writeThreeBand(dir, "scene", order, width, height); };
 }
 
 const ConvertCase convertCases[] = {
@@ -112,6 +128,15 @@ const ConvertCase convertCases[] = {
     {"OneBandGreyBlocksTif", oneBand(blockRows(false)), "out.tif", decodeTiff, Expect::grey, false, true},
     {"OneBandGreyBlocksPng", oneBand(blockRows(false)), "out.png", decodePng, Expect::grey, false},
     {"OneBandGreyBlocksDeflateTif", oneBand(blockRows(false)), "out.tif", decodeTiff, Expect::grey, false},
+    {"OneBandPaddedRowsPgm", oneBand(withRowPadding()), "out.pgm", decodeNetpbm, Expect::indices, true},
+    {"OneBandPaddedRowsPpm", oneBand(withRowPadding()), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
+    {"OneBandPaddedRowsUncompressedTif", oneBand(withRowPadding()), "out.tif", decodeTiff, Expect::palette, true, true},
+    {"OneBandSkipsPgm", oneBand(withSkips()), "out.pgm", decodeNetpbm, Expect::indices, true},
+    {"OneBandSkipsUncompressedTif", oneBand(withSkips()), "out.tif", decodeTiff, Expect::palette, true, true},
+    {"OneBandPaddedBlocksPgm", oneBand(paddedBlockRows()), "out.pgm", decodeNetpbm, Expect::indices, false},
+    {"OneBandPaddedBlocksTif", oneBand(paddedBlockRows()), "out.tif", decodeTiff, Expect::grey, false, true},
+    {"OneBandSkippedBlocksPgm", oneBand(skippedBlockRows()), "out.pgm", decodeNetpbm, Expect::indices, false},
+    {"OneBandSkippedBlocksTif", oneBand(skippedBlockRows()), "out.tif", decodeTiff, Expect::grey, false, true},
     {"OneBandOverABlockPgm", oneBand(overABlock()), "out.pgm", decodeNetpbm, Expect::indices, true},
     {"OneBandOverABlockPpm", oneBand(overABlock()), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
     {"OneBandOverABlockTif", oneBand(overABlock()), "out.tif", decodeTiff, Expect::palette, true, true},
@@ -120,6 +145,10 @@ const ConvertCase convertCases[] = {
     {"ThreeBand321Tif", threeBand(321), "out.tif", decodeTiff, Expect::rgb, false},
     {"ThreeBand123Tiff", threeBand(123), "out.tiff", decodeTiff, Expect::rgb, false},
     {"ThreeBand321Ppm", threeBand(321), "out.ppm", decodeNetpbm, Expect::rgb, false},
+    {"ThreeBand123UncompressedTif", threeBand(123), "out.tif", decodeTiff, Expect::rgb, false, true},
+    // 3,000-byte rows: two blocks, the second partly filled, every row after the first put straight in.
+    {"ThreeBandBlocksPpm", threeBand(321, 1000, 400), "out.ppm", decodeNetpbm, Expect::rgb, false},
+    {"ThreeBandBlocksTif", threeBand(123, 1000, 400), "out.tif", decodeTiff, Expect::rgb, false, true},
 };
 
 std::map<std::string, Bytes> snapshot(const TempDir& dir) { return testing::snapshot(dir.path("")); }
