@@ -194,15 +194,7 @@ RunResult runWithOutput(const std::vector<std::string>& arguments, int out, bool
         ::_exit(127);
     }
     ::close(errors[1]);
-    char chunk[512];
-    for (ssize_t got; (got = ::read(errors[0], chunk, sizeof chunk)) > 0;) {
-        result.err.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(errors[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return finishChild(child, errors[0]);
 }
 
 // A small file system of its own, unmounted at the end; empty when mounting is refused (not root, a container).

@@ -310,6 +310,19 @@ void expectOneLineFailure(const RunResult& run, int exitCode, const std::string&
 }
 
 #if !defined(_WIN32)
+RunResult finishChild(int child, int errorsReadEnd) {
+    RunResult result;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(errorsReadEnd, chunk, sizeof chunk)) > 0;) {
+        result.err.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(errorsReadEnd);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
 std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments) {
     std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
     for (const std::string& argument : arguments) {

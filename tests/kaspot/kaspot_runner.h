@@ -28,6 +28,9 @@ void expectOneLineFailure(const RunResult& run, int exitCode, const std::string&
 #if !defined(_WIN32)
 // The argument vector for execv: kaspot's path, then arguments, then null; it points into arguments.
 std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments);
+// Reads child's standard error from errorsReadEnd until it closes, closes it, waits for child and answers its
+// exit code (128 + the signal for a killed child) with what it said.
+RunResult finishChild(int child, int errorsReadEnd);
 // The bytes process has written so far into the largest file it holds open in directory, named or not
 // (an output being written has no name where the system allows); -1 when it holds none there.
 long long bytesOpenIn(int process, const std::string& directory);

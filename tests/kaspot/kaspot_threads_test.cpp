@@ -376,15 +376,7 @@ RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t 
         ::_exit(127);
     }
     ::close(pipeEnds[1]);
-    char chunk[512];
-    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) {
-        result.err.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return finishChild(child, pipeEnds[0]);
 }
 
 // Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
