@@ -1,9 +1,15 @@
-// An exact-size copy of a fuzz input, and the split of one input into side files.
+// An exact-size copy of a fuzz input, the split of one input into side files, and their scratch folder.
 #include "fuzz_input.h"
 
+#include <stdlib.h>  // mkdtemp
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace kaspotrd::fuzz {
 
@@ -57,6 +63,28 @@ std::vector<NamedFile> splitInput(const std::uint8_t* data, std::size_t size, co
         found = nextMarker(data, start, last);
     }
     return files;
+}
+
+ScratchDirectory::ScratchDirectory(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    root_ = pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+std::set<std::string> ScratchDirectory::names() const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(root_)) {
+        found.insert(entry.path().filename().string());
+    }
+    return found;
 }
 
 }  // namespace kaspotrd::fuzz

@@ -1,10 +1,12 @@
-// What the fuzz targets share: an exact-size copy of the input, and the split of one input into side files.
+// What the fuzz targets share: an exact-size copy of the input, the split of one input into side files, and the
+// private folder they are written into.
 #ifndef KASPOTRD_FUZZ_FUZZ_INPUT_H
 #define KASPOTRD_FUZZ_FUZZ_INPUT_H
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,23 @@ struct NamedFile {
 // Splits an input on marker lines "***NEWFILE***:<name>" (the line feed after the name ends the marker). The
 // bytes before the first marker belong to defaultName. A later file of the same name replaces an earlier one.
 std::vector<NamedFile> splitInput(const std::uint8_t* data, std::size_t size, const std::string& defaultName);
+
+// A fresh folder under the system's temporary folder, named from prefix, removed with its files when it ends;
+// a process that cannot make one aborts, as a fuzz target has no other way to fail.
+class ScratchDirectory {
+public:
+    explicit ScratchDirectory(const std::string& prefix);
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    std::string path(const std::string& name) const { return root_ + "/" + name; }
+    // The names of the files in the folder now.
+    std::set<std::string> names() const;
+
+private:
+    std::string root_;
+};
 
 }  // namespace kaspotrd::fuzz
 

@@ -42,37 +42,8 @@ constexpr std::size_t readBudget = std::size_t{1} << 22;
 }
 
 // One folder for the whole run, removed at exit.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kaspotrd-gdal-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            fault("cannot make the scratch folder");
-        }
-        root_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string path(const std::string& name) const { return root_ + "/" + name; }
-    std::set<std::string> names() const {
-        std::set<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(root_)) {
-            found.insert(entry.path().filename().string());
-        }
-        return found;
-    }
-
-private:
-    std::string root_;
-};
-
-const ScratchDirectory& scratch() {
-    static ScratchDirectory directory;
+const kaspotrd::fuzz::ScratchDirectory& scratch() {
+    static kaspotrd::fuzz::ScratchDirectory directory("kaspotrd-gdal-fuzz");
     return directory;
 }
 

@@ -47,31 +47,8 @@ constexpr std::uint64_t rowByteBudget = 1u << 22;
 constexpr std::uint64_t maxRows = 4096;
 
 // One directory for the whole run, removed at exit.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kaspotrd-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        root_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string path(const std::string& name) const { return root_ + "/" + name; }
-
-private:
-    std::string root_;
-};
-
-const ScratchDirectory& scratch() {
-    static ScratchDirectory directory;
+const kaspotrd::fuzz::ScratchDirectory& scratch() {
+    static kaspotrd::fuzz::ScratchDirectory directory("kaspotrd-fuzz");
     return directory;
 }
 
