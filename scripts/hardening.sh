@@ -54,9 +54,14 @@ run_lint() {
     # The sources this build compiles (the Windows layer is the Windows build's), as the compiler sees them.
     sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' build-lint/compile_commands.json | sort -u |
         grep -E "^$PWD/($(tr ' ' '|' <<<"$lint_dirs"))/" >build-lint/sources.txt
-    # Findings fail clang-tidy; they are judged by what it printed, so that all of them show at once.
-    { xargs -P "$jobs" -n 4 clang-tidy -p build-lint --quiet <build-lint/sources.txt 2>&1 || true; } |
-        { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } >build-lint/clang-tidy.log
+    # Findings fail clang-tidy; they are judged by what it printed, so that all of them show at once. Each group
+    # of sources writes a log of its own: runs side by side on one pipe could cut each other's lines.
+    rm -rf build-lint/tidy && mkdir -p build-lint/tidy
+    split -l 4 -d -a 4 build-lint/sources.txt build-lint/tidy/sources-
+    find build-lint/tidy -name 'sources-*' -print0 | xargs -0 -P "$jobs" -n 1 sh -c \
+        'xargs clang-tidy -p build-lint --quiet <"$1" >"$1.log" 2>&1 || true' _
+    cat build-lint/tidy/*.log | { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } \
+        >build-lint/clang-tidy.log
     if [ -s build-lint/clang-tidy.log ]; then
         cat build-lint/clang-tidy.log
         echo "clang-tidy: findings above" >&2
