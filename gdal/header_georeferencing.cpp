@@ -137,7 +137,8 @@ std::optional<double> valueReadAlike(const char* text, std::int32_t textLength, 
 
 std::optional<GeoTransform> transformOf(Reading reading, std::int32_t rows) {
     if (reading.lowerLeftY) {
-        const std::int32_t rowsAbove = reading.centre ? rows - 1 : rows;
+        // In doubles: NROWS comes from the header and may be any 32-bit value.
+        const double rowsAbove = reading.centre ? static_cast<double>(rows) - 1 : static_cast<double>(rows);
         reading.upperLeftY = *reading.lowerLeftY + rowsAbove * reading.pixelHeight;
     }
     if (reading.upperLeftX == 0.5 && reading.upperLeftY == 0.5 && reading.pixelWidth == 1.0 &&

@@ -77,19 +77,13 @@ std::optional<std::vector<char>> readHeaderText(const std::string& path, std::st
     return text;
 }
 
-bool threeBandRowsFit(const std::string& headerPath, std::uint64_t fileSize) {
-    std::string error;
-    std::optional<std::vector<char>> text = readHeaderText(headerPath, error);
-    if (!text) {
-        return true;
-    }
-    auto length = static_cast<std::int32_t>(text->size() - 1);
+bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t fileSize) {
     std::int32_t bands = 1;
     std::int32_t columns = 0;
     std::int32_t bits = 8;
-    findLong("NBANDS", text->data(), length, bands);
-    findLong("NBITS", text->data(), length, bits);
-    if (bands != 3 || !findLong("NCOLS", text->data(), length, columns) || columns <= 0 || bits <= 0) {
+    findLong("NBANDS", text, textLength, bands);
+    findLong("NBITS", text, textLength, bits);
+    if (bands != 3 || !findLong("NCOLS", text, textLength, columns) || columns <= 0 || bits <= 0) {
         return true;
     }
     // Both factors are below 2^31: the product cannot overflow.
@@ -97,12 +91,7 @@ bool threeBandRowsFit(const std::string& headerPath, std::uint64_t fileSize) {
 }
 
 std::string headerRefusal(const OpenedImage& image) {
-    std::string error;
-    std::optional<std::vector<char>> text = readHeaderText(sideFilePath(image.path(), ".hdr"), error);
-    if (!text) {
-        return error;
-    }
-    std::string refusal = encodingRefusal(text->data(), static_cast<std::int32_t>(text->size() - 1));
+    const std::string& refusal = image.headerEncodingRefusal();
     return refusal.empty() ? refusal : image.path() + ": " + refusal;
 }
 

@@ -29,9 +29,10 @@ std::optional<std::vector<char>> readHeaderText(const std::string& path, std::st
 // a file of fileSize bytes. Identification compares lengths in 32 bits, so a header whose length wraps around
 // matches a tiny file, and the reader's open then reserves three band buffers of NCOLS bytes each: a host asks
 // this before the open. True for any other header, and for one that cannot be read: the module judges those.
-bool threeBandRowsFit(const std::string& headerPath, std::uint64_t fileSize);
+bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t fileSize);
 
-// encodingRefusal for the header beside an image the module recognised, or the reason it cannot be read.
+// encodingRefusal for the header beside an image the module recognised, as its reader's open found it, or the
+// reason it could not be read.
 std::string headerRefusal(const OpenedImage& image);
 
 }  // namespace kaspotrd::host

@@ -129,8 +129,8 @@ bool OpenedImage::openReader(Failure& failure) {
         failure = {Status::openRefused, "the module made no reader for " + path_};
         return false;
     }
-    if (!threeBandRowsFit(sideFilePath(path_, ".hdr"), stream_->size())) {
-        failure = {Status::openRefused, "refused to open " + path_ + ": its header " + sideFilePath(path_, ".hdr") +
+    if (!checkHeader()) {
+        failure = {Status::openRefused, "refused to open " + path_ + ": its header " + shownSidePath(".hdr") +
                                             " describes band rows longer than the whole file of " +
                                             std::to_string(stream_->size()) + " bytes"};
         reader_.reset();
@@ -147,6 +147,19 @@ bool OpenedImage::openReader(Failure& failure) {
 
 bool OpenedImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
     return reader_->readRow(static_cast<std::int32_t>(row), buffer) != 0;
+}
+
+bool OpenedImage::checkHeader() {
+    std::string error;
+    std::optional<std::vector<char>> text = readHeaderText(moduleSidePath(".hdr"), error);
+    if (!text) {
+        // The module's open judges a header it cannot read either.
+        headerEncodingRefusal_ = error;
+        return true;
+    }
+    auto length = static_cast<std::int32_t>(text->size() - 1);
+    headerEncodingRefusal_ = encodingRefusal(text->data(), length);
+    return threeBandRowsFit(text->data(), length, stream_->size());
 }
 
 std::string OpenedImage::moduleSidePath(const std::string& extension) const {

@@ -67,6 +67,9 @@ public:
     const ImageTags& tags() const { return tags_; }
     // The reader's colour map, or the grey ramp when it lends none.
     const Palette& palette() const { return tags_.colorMap ? *tags_.colorMap : greyRampPalette_; }
+    // Why the header, as openReader read it, describes samples the module does not deliver as they are
+    // (LAYOUT, PIXELTYPE), or why it could not be read; empty when neither.
+    const std::string& headerEncodingRefusal() const { return headerEncodingRefusal_; }
     // Row delivery into buffer; answers the reader's verdict.
     bool readRow(std::uint32_t row, std::uint8_t* buffer);
 
@@ -77,12 +80,16 @@ private:
     std::string moduleSidePath(const std::string& extension) const;
     std::string shownSidePath(const std::string& extension) const;
     std::string notRecognisedReason() const;
+    // Reads the header the module reads once, for what a host checks beyond the module: false when its three
+    // bands' rows are longer than the whole file.
+    bool checkHeader();
 
     std::string path_;
     AnalyzerPointer analyzer_;
     std::unique_ptr<HostStream> stream_;
     ReaderPointer reader_;  // declared after the stream it borrows
     ImageTags tags_;
+    std::string headerEncodingRefusal_;
     Palette greyRampPalette_ = greyRamp();
 };
 

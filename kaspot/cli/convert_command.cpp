@@ -1,7 +1,7 @@
 // kaspot convert: an image read row by row through the module and written by an encoder, one row at a time; to
 // a file, to standard output, or many images into a folder.
-#include <cstring>
 #include <iostream>
+#include <limits>
 #include <vector>
 
 #include "batch/convert_batch.h"
@@ -59,6 +59,11 @@ RasterShape shapeFor(const host::OpenedImage& opened, OutputFormat format) {
     }
     if (format == OutputFormat::pgm && shape.bands != 1) {
         unsupported("PGM holds one band and " + image + " has three; write a .ppm instead");
+    }
+    // The widest row an encoder holds is three bytes a column (PPM applies a palette); it must be countable in
+    // this build's sizes, which are 32 bits wide in the Windows one.
+    if (std::uint64_t{shape.width} * 3 > std::numeric_limits<std::size_t>::max()) {
+        unsupported(image + ": a row of " + std::to_string(shape.width) + " columns is too long for this build");
     }
     shape.palette = shape.bands == 1 ? opened.palette() : host::greyRamp();
     shape.grey = shape.bands == 1 && host::isGreyRamp(shape.palette);

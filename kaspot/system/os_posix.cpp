@@ -1,6 +1,5 @@
 // kaspot's calls to a POSIX system.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>

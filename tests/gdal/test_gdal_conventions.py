@@ -173,6 +173,16 @@ class NeverWorse(TemporaryFolder):
         self.assertEqual(info.stderr, "")
 
 
+    def test_a_row_count_no_image_has_is_declined_without_reckoning_with_it(self):
+        # NROWS -2147483648 with two-byte rows describes 0 bytes modulo 2^32, so the module recognises an empty
+        # file; the lower-left corner must not be reckoned from such a row count (the sanitized leg would see
+        # the overflow), and the driver, the one allowed, refuses the image and says why.
+        path = self.image("negative", ["NCOLS 2", "NROWS -2147483648", "TOTALROWBYTES 2", "XLLCENTER 100",
+                                       "YLLCENTER 200", "CELLSIZE 10"], b"")
+        with self.assertRaisesRegex(RuntimeError, "NROWS -2147483648 is no image size"):
+            gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=["GeoSPOT"])
+
+
 class SideFiles(TemporaryFolder):
     def test_names_in_capitals_and_long_paths_find_their_side_files(self):
         table = [(255 - i, i, 7) for i in range(256)]

@@ -198,24 +198,12 @@ TEST(FileFaults, AwkwardPathsFindTheirSideFiles) {
     }
 }
 
-// A directory inside dir whose path is exactly length characters, made of pieces short enough for the system.
-std::string directoryOfLength(const TempDir& dir, std::size_t length) {
-    std::string path = dir.path("");
-    path.pop_back();
-    while (path.size() < length) {
-        std::size_t piece = std::min<std::size_t>(200, length - path.size() - 1);
-        path += "/" + std::string(piece == 0 ? 1 : piece, 'd');
-    }
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 TEST(FileFaults, PathsUpToTheSystemsLimitAreRead) {
     // The header path is directory + "/scene.hdr" (10 characters); beyond Windows' 260 up to the longest path
     // the system opens, PATH_MAX with its ending zero.
     for (std::size_t headerLength : {std::size_t{261}, std::size_t{400}, std::size_t{PATH_MAX - 1}}) {
         TempDir dir;
-        std::string directory = directoryOfLength(dir, headerLength - 10);
+        std::string directory = dir.directoryOfLength(headerLength - 10);
         ASSERT_EQ(directory.size() + 10, headerLength);
         std::string image = directory + "/scene.bil";
         dir.write(image.substr(dir.path("").size()), testing::patternBytes(8, 1));

@@ -217,21 +217,9 @@ TEST(SideFile, AHeaderOfTheNameThatIsNoRegularFileIsAbsent) {
     EXPECT_EQ(testing::liveResources(), testing::LiveResources{});
 }
 
-// A directory inside dir whose path is length characters, made of pieces each short enough for one name.
-std::string directoryOfLength(const TempDir& dir, std::size_t length) {
-    std::string path = dir.path("");
-    path.pop_back();
-    while (path.size() < length) {
-        std::size_t piece = std::min<std::size_t>(200, length - path.size() - 1);
-        path += "/" + std::string(piece == 0 ? 1 : piece, 'd');
-    }
-    std::filesystem::create_directories(path);
-    return path;
-}
-
 TEST(NativePathLimit, AnExistingPathBeyondWindowsLimitIsRead) {
     TempDir dir;
-    const std::string directory = directoryOfLength(dir, 290);
+    const std::string directory = dir.directoryOfLength(290);
     const std::string image = directory + "/scene.bil";  // 300 characters
     ASSERT_EQ(image.size(), 300u);
     dir.write(image.substr(dir.path("").size()), testing::patternBytes(8, 1));
@@ -253,7 +241,7 @@ TEST(NativePathLimit, ComposesUpToPathMaxAndNeverTruncates) {
 
     // Where a path cut to the longest the system opens would lead, a header matches the stream's length.
     TempDir dir;
-    const std::string folder = directoryOfLength(dir, PATH_MAX + 1 - 10);
+    const std::string folder = dir.directoryOfLength(PATH_MAX + 1 - 10);
     const std::string headerPath = folder + "/scene.hdr";
     dir.write(headerPath.substr(0, PATH_MAX - 1).substr(dir.path("").size()), "NCOLS 4\nNROWS 2\n");
     GeoSpotAnalyzer analyzer;

@@ -1,6 +1,7 @@
 // A fresh directory for one test's files.
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,6 +55,17 @@ std::string TempDir::write(const std::string& name, const std::string& contents)
 
 std::string TempDir::write(const std::string& name, const std::vector<std::uint8_t>& contents) const {
     return write(name, std::string(contents.begin(), contents.end()));
+}
+
+std::string TempDir::directoryOfLength(std::size_t length) const {
+    std::string made = path("");
+    made.pop_back();
+    while (made.size() < length) {
+        std::size_t piece = std::min<std::size_t>(200, length - made.size() - 1);
+        made += "/" + std::string(piece == 0 ? 1 : piece, 'd');
+    }
+    std::filesystem::create_directories(made);
+    return made;
 }
 
 bool TempDir::makeSpecialFile(const std::string& name) const {

@@ -23,6 +23,9 @@ public:
     // Makes name something that exists but is no regular file: a FIFO on POSIX systems (whose open blocks
     // unless told not to), a directory on Windows. False when the system refuses.
     bool makeSpecialFile(const std::string& name) const;
+    // Makes a directory inside whose path is length characters, of pieces each short enough for one name, and
+    // answers its path.
+    std::string directoryOfLength(std::size_t length) const;
 
 private:
     std::string root_;
