@@ -2,6 +2,7 @@
 // that names the cause; the stream's positions and its guard over the row buffer; the colour table or the ramp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -189,6 +190,55 @@ TEST(ImageStream, SeeksAndPlacesAtAnyOffsetAndReadsWhatIsThere) {
     stream->placeAt(50);
     EXPECT_EQ(stream->read(got, 1), 1u);
     EXPECT_EQ(got[0], bytes[50]);
+}
+
+// Small reads come from the read ahead, larger ones straight from the file: in any order and mixed, each
+// answers exactly the file's bytes at the position, short only at the end of the file.
+TEST(ImageStream, EveryReadAnswersTheFilesBytesWhereverTheReadAheadStands) {
+    constexpr std::uint64_t ahead = ImageStream::aheadBytes;
+    constexpr std::uint32_t small = ImageStream::smallReadBytes - 1;
+    constexpr std::uint32_t large = ImageStream::smallReadBytes;
+    const std::uint64_t fileSize = 2 * ahead + 1000;
+    struct Case {
+        std::uint64_t at;  // where the read starts
+        std::uint32_t count;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 3, "fills the read ahead"},
+        {3, 8000, "from within it"},
+        {ahead - 100, small, "across its end"},
+        {10, 20, "back before it: filled again"},
+        {ahead + 7, large, "a large read, straight from the file"},
+        {ahead + 7 + large, small, "a small read after it"},
+        {ahead + 9, 40, "inside what the large read took, held ahead from before it"},
+        {fileSize - 500, small, "across the end of the file: short"},
+        {fileSize - 10, 10, "the last bytes"},
+        {fileSize, 5, "at the end: nothing"},
+        {fileSize + 4096, 5, "past the end: nothing"},
+        {1, large + 5, "a large read from the start"},
+    };
+    TempDir dir;
+    std::vector<std::uint8_t> bytes = testing::patternBytes(fileSize, 11);
+    Failure failure;
+    std::unique_ptr<ImageStream> stream = ImageStream::openFile(dir.write("a.bil", bytes), failure);
+    ASSERT_NE(stream, nullptr) << failure.message;
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> got(c.count, 0);
+        stream->placeAt(c.at);
+        std::uint32_t answered = stream->read(got.data(), c.count);
+        std::uint64_t left = c.at < fileSize ? fileSize - c.at : 0;
+        auto expected = static_cast<std::uint32_t>(std::min<std::uint64_t>(c.count, left));
+        ASSERT_EQ(answered, expected) << c.what;
+        EXPECT_EQ(std::memcmp(got.data(), bytes.data() + std::min(c.at, fileSize), expected), 0) << c.what;
+        if (expected > 0) {
+            std::uint8_t next = 0;
+            EXPECT_EQ(stream->read(&next, 1), c.at + expected < fileSize ? 1u : 0u) << c.what << ": position";
+            if (c.at + expected < fileSize) {
+                EXPECT_EQ(next, bytes[c.at + expected]) << c.what << ": position";
+            }
+        }
+    }
 }
 
 TEST(ImageStream, RefusesAReadThatWouldRunPastTheGuardedBuffer) {
