@@ -227,17 +227,26 @@ private:
     std::uint32_t nextStrip_ = 0;
 };
 
-struct Strip {
+// The strips a worker takes at once: as many whole strips as make at most this many bytes of rows, at least one.
+// Handing over one strip of a few KiB at a time, the thread that reads the rows and writes the strips was busy
+// all the time while the workers waited.
+constexpr std::size_t deflateSlotBytes = std::size_t{64} * 1024;
+
+// One slot's strips: their rows one after the other (the first filled bytes of rows), and each strip's
+// compressed bytes.
+struct StripGroup {
     Bytes rows;
-    Bytes compressed;
+    std::size_t filled = 0;
+    std::vector<Bytes> compressed;
 };
 
 // TIFF's horizontal predictor: each sample less the same band's sample to its left, the first pixel of a row
 // kept. Written from rows into out, front to back, so that the compiler can do many samples at once.
-void differenceRows(const Bytes& rows, std::size_t rowBytes, std::size_t pixelBytes, Bytes& out) {
-    out.resize(rows.size());
-    for (std::size_t start = 0; start < rows.size(); start += rowBytes) {
-        const std::uint8_t* row = rows.data() + start;
+void differenceRows(const std::uint8_t* rows, std::size_t bytes, std::size_t rowBytes, std::size_t pixelBytes,
+                    Bytes& out) {
+    out.resize(bytes);
+    for (std::size_t start = 0; start < bytes; start += rowBytes) {
+        const std::uint8_t* row = rows + start;
         std::uint8_t* to = out.data() + start;
         std::size_t head = std::min(pixelBytes, rowBytes);
         std::copy(row, row + head, to);
@@ -260,7 +269,9 @@ public:
           pixelBytes_(shape.bands),
           height_(shape.height),
           level_(compression.level),
-          strips_(OrderedWorkers::slotsFor(compression.threads)),
+          stripBytes_(std::size_t{file_.rowsPerStrip()} * rowBytes_),
+          groupBytes_(stripBytes_ * std::max<std::size_t>(1, deflateSlotBytes / stripBytes_)),
+          groups_(OrderedWorkers::slotsFor(compression.threads)),
           compressors_(std::max(1u, compression.threads)),
           differences_(std::max(1u, compression.threads)),
           workers_(
@@ -268,15 +279,26 @@ public:
               [this](std::size_t slot) { emit(slot); }) {}
 
     void writeRow(const std::uint8_t* row) override {
+        std::copy(row, row + rowBytes_, nextRowPlace());
+        rowPlaced();
+    }
+
+    // Rows go straight into the group of strips being filled: the predictor reads them into a copy of its own.
+    std::uint8_t* nextRowPlace() override {
         if (!filling_) {
             slot_ = workers_.freeSlot();
-            strips_[slot_].rows.clear();
+            groups_[slot_].rows.resize(groupBytes_);
+            groups_[slot_].filled = 0;
             filling_ = true;
         }
-        Bytes& rows = strips_[slot_].rows;
-        rows.insert(rows.end(), row, row + rowBytes_);
+        return groups_[slot_].rows.data() + groups_[slot_].filled;
+    }
+
+    void rowPlaced() override {
+        StripGroup& group = groups_[slot_];
+        group.filled += rowBytes_;
         ++nextRow_;
-        if (rows.size() == file_.rowsPerStrip() * rowBytes_ || nextRow_ == height_) {
+        if (group.filled == groupBytes_ || nextRow_ == height_) {
             filling_ = false;
             workers_.submit(slot_);
         }
@@ -288,7 +310,7 @@ public:
     }
 
 private:
-    // On a worker: the strip as one zlib stream, as TIFF's Deflate compression holds it.
+    // On a worker: each strip of the group as one zlib stream, as TIFF's Deflate compression holds it.
     void compress(std::size_t slot, std::size_t worker) {
         Compressor& compressor = compressors_[worker];
         if (!compressor) {
@@ -297,20 +319,27 @@ private:
                 throw std::bad_alloc();
             }
         }
-        Strip& strip = strips_[slot];
-        differenceRows(strip.rows, rowBytes_, pixelBytes_, differences_[worker]);
-        const Bytes* input = &differences_[worker];
-        strip.compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), input->size()));
-        std::size_t bytes = libdeflate_zlib_compress(compressor.get(), input->data(), input->size(),
-                                                     strip.compressed.data(), strip.compressed.size());
-        strip.compressed.resize(bytes);
+        StripGroup& group = groups_[slot];
+        Bytes& difference = differences_[worker];
+        std::size_t strips = (group.filled + stripBytes_ - 1) / stripBytes_;
+        group.compressed.resize(strips);
+        for (std::size_t strip = 0; strip < strips; ++strip) {
+            std::size_t start = strip * stripBytes_;
+            std::size_t bytes = std::min(stripBytes_, group.filled - start);
+            differenceRows(group.rows.data() + start, bytes, rowBytes_, pixelBytes_, difference);
+            Bytes& compressed = group.compressed[strip];
+            compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), bytes));
+            compressed.resize(libdeflate_zlib_compress(compressor.get(), difference.data(), bytes, compressed.data(),
+                                                       compressed.size()));
+        }
     }
 
     void emit(std::size_t slot) {
-        Bytes& compressed = strips_[slot].compressed;
-        if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, compressed.data(), static_cast<tmsize_t>(compressed.size())) <
-            0) {
-            file_.fail();
+        for (Bytes& compressed : groups_[slot].compressed) {
+            if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, compressed.data(),
+                                  static_cast<tmsize_t>(compressed.size())) < 0) {
+                file_.fail();
+            }
         }
     }
 
@@ -319,7 +348,9 @@ private:
     std::size_t pixelBytes_;
     std::uint32_t height_;
     int level_;
-    std::vector<Strip> strips_;            // one a slot
+    std::size_t stripBytes_;               // the rows of a whole strip
+    std::size_t groupBytes_;               // the rows of a whole group of strips
+    std::vector<StripGroup> groups_;       // one a slot
     std::vector<Compressor> compressors_;  // one a worker
     std::vector<Bytes> differences_;       // one a worker: the predicted strip
     std::size_t slot_ = 0;

@@ -30,8 +30,9 @@ namespace {
 using kaspotrd::testing::TempDir;
 using kaspotrd::testing::underAddressSanitizer;
 
-// kaspot cuts PNG rows into pieces of about 256 KiB and Deflate TIFF rows into strips of at most 8 KiB; these
-// shapes make several of each, none a whole multiple of the image's height, or rows longer than a piece.
+// kaspot cuts PNG rows into pieces of about 256 KiB and Deflate TIFF rows into strips of at most 8 KiB, handed to
+// the workers in groups of at most 64 KiB; these shapes make several of each, with a shorter last one, or rows
+// longer than a piece.
 struct ShapeCase {
     const char* name;
     std::uint32_t bands;
@@ -42,6 +43,7 @@ struct ShapeCase {
 const ShapeCase shapeCases[] = {
     {"ThreeBandsFourPieces", 3, 1001, 300},       // rows of 3,003 bytes: pieces of 87 rows, strips of 2
     {"OneBandThreePieces", 1, 777, 1000},         // rows of 777 bytes: pieces of 336 rows, strips of 10
+    {"OneBandShortLastStrip", 1, 777, 1005},      // groups of 8 strips, the last of 4 and one of 5 rows
     {"ThreeBandsRowsBeyondAPiece", 3, 90001, 5},  // a piece or strip a row, the dictionary from one row
     {"SmallerThanAPiece", 3, 33, 17},
 };
