@@ -4,9 +4,9 @@
 // raw strips; a strip's rows are fixed by the row's size alone, so the output is the same whatever the thread
 // count. Every strip is stored with the horizontal predictor (each sample as its difference from the one to its
 // left), which makes smooth images much smaller; palette indices too, since colour tables mostly follow the
-// order of the values (a terrain's indices came out at two thirds of the bytes). Uncompressed strips of about 1 MiB are
-// gathered from the rows (or put straight into the block by the caller) and handed to libtiff raw as well, one
-// write each.
+// order of the values (a terrain's indices came out at two thirds of the bytes). Uncompressed rows are gathered in
+// blocks of about 1 MiB (or put straight into the block by the caller), each handed to libtiff raw as well, one
+// write each, eight blocks to a strip.
 #include <libdeflate.h>
 #include <tiffio.h>
 
@@ -173,15 +173,22 @@ private:
     TIFF* tiff_ = nullptr;
 };
 
+// Uncompressed strips hold as many of the blocks of about 1 MiB that the rows are gathered in as make about
+// this many bytes, each block appended to its strip as it fills: strips larger than libvips' (128 rows) keep the
+// strip tables, and so the file, smaller than its.
+constexpr std::size_t uncompressedStripBytes = std::size_t{8} << 20;
+
 class UncompressedTiffEncoder : public RowEncoder {
 public:
     UncompressedTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape)
         : block_(std::size_t{shape.width} * shape.bands, RowBlock::defaultBytes),
-          file_(file, std::move(name), shape, false, block_.rowsPerBlock()) {}
+          blocksPerStrip_(
+              std::max<std::size_t>(1, uncompressedStripBytes / (block_.rowsPerBlock() * block_.rowBytes()))),
+          file_(file, std::move(name), shape, false, block_.rowsPerBlock() * blocksPerStrip_) {}
 
     void writeRow(const std::uint8_t* row) override {
         if (block_.rowsPerBlock() == 1) {
-            writeStrip(row, block_.rowBytes());
+            appendToStrip(row, block_.rowBytes());
             return;
         }
         block_.add(row);
@@ -209,22 +216,25 @@ private:
 
     void writeBlock() {
         if (!block_.empty()) {
-            writeStrip(block_.data(), block_.size());
+            appendToStrip(block_.data(), block_.size());
             block_.clear();
         }
     }
 
-    // libtiff takes a non-const buffer; it changes a raw strip only to reverse bits, which no field asks for.
-    void writeStrip(const std::uint8_t* bytes, std::size_t count) {
-        if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, const_cast<std::uint8_t*>(bytes),
-                              static_cast<tmsize_t>(count)) < 0) {
+    // One block (or one row) onto the end of its strip. libtiff takes a non-const buffer; it changes a raw strip
+    // only to reverse bits, which no field asks for.
+    void appendToStrip(const std::uint8_t* bytes, std::size_t count) {
+        auto strip = static_cast<std::uint32_t>(blocksWritten_++ / blocksPerStrip_);
+        if (TIFFWriteRawStrip(file_.tiff(), strip, const_cast<std::uint8_t*>(bytes), static_cast<tmsize_t>(count)) <
+            0) {
             file_.fail();
         }
     }
 
     RowBlock block_;
+    std::size_t blocksPerStrip_;
     TiffFile file_;
-    std::uint32_t nextStrip_ = 0;
+    std::size_t blocksWritten_ = 0;
 };
 
 // The strips a worker takes at once: as many whole strips as make at most this many bytes of rows, at least one.

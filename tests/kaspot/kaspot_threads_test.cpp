@@ -230,16 +230,16 @@ TEST(DeflateTiff, StripsOfEightKibibytesAndThePredictorInEveryForm) {
     EXPECT_EQ(indexTiff.pixels, indices.samples);
 }
 
-// Uncompressed strips hold whole rows of about 1 MiB, gathered and written at once: 349 rows of 3,003 bytes,
-// the last strip the rest.
-TEST(UncompressedTiff, StripsOfAMebibyte) {
+// Uncompressed rows are gathered in blocks of about 1 MiB (349 rows of 3,003 bytes), each written at once onto
+// the end of its strip; a strip holds eight blocks, 2,792 rows, and the last strip the rest.
+TEST(UncompressedTiff, StripsOfEightBlocksOfAMebibyte) {
     TempDir dir;
-    WrittenImage image = writeSmoothNoisy(dir, "rgb", 3, 1001, 800);
+    WrittenImage image = writeSmoothNoisy(dir, "rgb", 3, 1001, 3000);
     ASSERT_EQ(runKaspot({"convert", "--uncompressed", image.path, dir.path("rgb.tif")}).exitCode, 0);
     DecodedImage tiff = decodeTiff(dir.path("rgb.tif"));
     EXPECT_EQ(tiff.compression, 1);
-    EXPECT_EQ(tiff.rowsPerStrip, 349u);
-    EXPECT_EQ(tiff.strips, 3u);
+    EXPECT_EQ(tiff.rowsPerStrip, 2792u);
+    EXPECT_EQ(tiff.strips, 2u);
     expectPixels(tiff, image, "libtiff");
 }
 
