@@ -93,16 +93,6 @@ TEST(OutputFile, ExistsAlreadyReadsAsThePlanningMessage) {
 
 #if !defined(_WIN32)
 
-pid_t startKaspotProcess(const std::vector<std::string>& arguments) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> argv = kaspotArgv(arguments);
-        ::execv(KASPOT_EXECUTABLE, argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
 // Killed with SIGKILL while writing (no handler runs then), kaspot leaves no file: its output had no name yet.
 TEST(Outputs, AKilledConversionLeavesNothing) {
     TempDir dir;
@@ -110,7 +100,7 @@ TEST(Outputs, AKilledConversionLeavesNothing) {
     dir.write("out/.keep", "");
     for (const char* name : {"large.png", "large.tif"}) {
         std::vector<std::string> before = listDirectory(dir.path("out"));
-        pid_t child = startKaspotProcess({"convert", "--best", image.path, dir.path("out/") + name});
+        pid_t child = startKaspot({"convert", "--best", image.path, dir.path("out/") + name});
         bool writing = false;
         for (int wait = 0; wait < 10000 && !writing; ++wait) {
             writing = bytesOpenIn(child, dir.path("out")) >= 8;
@@ -181,18 +171,14 @@ RunResult runWithOutput(const std::vector<std::string>& arguments, int out, bool
     if (::pipe(errors) != 0) {
         return result;
     }
-    pid_t child = ::fork();
-    if (child == 0) {
+    pid_t child = startKaspot(arguments, [&] {
         if (ignorePipeSignal) {
             ::signal(SIGPIPE, SIG_IGN);  // kept across exec
         }
         ::dup2(out, 1);
         ::dup2(errors[1], 2);
         ::close(errors[0]);
-        std::vector<char*> argv = kaspotArgv(arguments);
-        ::execv(KASPOT_EXECUTABLE, argv.data());
-        ::_exit(127);
-    }
+    });
     ::close(errors[1]);
     return finishChild(child, errors[0]);
 }

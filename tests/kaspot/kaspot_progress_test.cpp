@@ -51,15 +51,11 @@ TerminalRun runOnTerminal(const std::vector<std::string>& arguments) {
         ADD_FAILURE() << "no pseudo-terminal";
         return result;
     }
-    pid_t child = ::fork();
-    if (child == 0) {
+    pid_t child = startKaspot(arguments, [&] {
         ::close(master);
         ::dup2(slave, 2);
         ::close(slave);
-        std::vector<char*> argv = kaspotArgv(arguments);
-        ::execv(KASPOT_EXECUTABLE, argv.data());
-        ::_exit(127);
-    }
+    });
     ::close(slave);
     char chunk[4096];
     for (;;) {

@@ -203,8 +203,7 @@ std::string besideKaspot(const std::string& name) {
 RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
     int out = ::memfd_create("kaspot-stdout", 0);
     int err = ::memfd_create("kaspot-stderr", 0);
-    pid_t child = ::fork();
-    if (child == 0) {
+    pid_t child = startKaspot(arguments, [&] {
         for (const auto& [name, value] : environment) {
             if (value.empty()) {
                 ::unsetenv(name.c_str());
@@ -214,10 +213,7 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
         }
         ::dup2(out, 1);
         ::dup2(err, 2);
-        std::vector<char*> argv = kaspotArgv(arguments);
-        ::execv(KASPOT_EXECUTABLE, argv.data());
-        ::_exit(127);
-    }
+    });
     int status = 0;
     ::waitpid(child, &status, 0);
     RunResult result;
@@ -323,13 +319,21 @@ RunResult finishChild(int child, int errorsReadEnd) {
     return result;
 }
 
-std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+int startKaspot(const std::vector<std::string>& arguments, const std::function<void()>& inChild) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (inChild) {
+            inChild();
+        }
+        std::vector<char*> argv{const_cast<char*>(KASPOT_EXECUTABLE)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(KASPOT_EXECUTABLE, argv.data());
+        ::_exit(127);
     }
-    argv.push_back(nullptr);
-    return argv;
+    return child;
 }
 
 long long bytesOpenIn(int process, const std::string& directory) {

@@ -3,6 +3,7 @@
 #define KASPOT_TESTS_KASPOT_RUNNER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,8 +27,9 @@ RunResult runKaspot(const std::vector<std::string>& arguments,
 void expectOneLineFailure(const RunResult& run, int exitCode, const std::string& message);
 
 #if !defined(_WIN32)
-// The argument vector for execv: kaspot's path, then arguments, then null; it points into arguments.
-std::vector<char*> kaspotArgv(const std::vector<std::string>& arguments);
+// Starts kaspot with arguments and answers its process id without waiting for it; in the child, inChild runs
+// first (standard streams, signals, limits).
+int startKaspot(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {});
 // Reads child's standard error from errorsReadEnd until it closes, closes it, waits for child and answers its
 // exit code (128 + the signal for a killed child) with what it said.
 RunResult finishChild(int child, int errorsReadEnd);

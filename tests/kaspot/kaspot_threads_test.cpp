@@ -304,16 +304,6 @@ TEST(Levels, BestSmallerThanFast) {
 }
 
 #if !defined(_WIN32)
-pid_t startKaspot(const std::vector<std::string>& arguments) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::vector<char*> argv = kaspotArgv(arguments);
-        ::execv(KASPOT_EXECUTABLE, argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
 // The high-water mark of a process's resident memory in MiB, as the system reports it for its running program
 // (a count that starts afresh at exec, unlike the peak that wait reports, which includes the forked copy).
 double highWaterMebibytes(pid_t process) {
@@ -367,16 +357,12 @@ RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t 
         ADD_FAILURE() << "no pipe";
         return result;
     }
-    pid_t child = ::fork();
-    if (child == 0) {
+    pid_t child = startKaspot(arguments, [&] {
         rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_AS, &limit);
         ::dup2(pipeEnds[1], 2);
         ::close(pipeEnds[0]);
-        std::vector<char*> argv = kaspotArgv(arguments);
-        ::execv(KASPOT_EXECUTABLE, argv.data());
-        ::_exit(127);
-    }
+    });
     ::close(pipeEnds[1]);
     return finishChild(child, pipeEnds[0]);
 }
