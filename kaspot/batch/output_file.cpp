@@ -3,7 +3,10 @@
 #include "batch/output_file.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "cli/exit_codes.h"
 
@@ -34,13 +37,20 @@ bool isTemporaryName(const std::string& name) {
            name.size() == mark + std::char_traits<char>::length(temporaryMark) + temporarySuffixLength;
 }
 
-// Once per directory and run, whichever thread's output comes first.
+// The temporaries an earlier, killed kaspot left in directory (with its trailing separator), once per directory
+// and run, whichever thread's output comes first.
 void removeLeftOversOnce(const std::string& directory) {
     static std::mutex guard;
     static std::set<std::string> cleaned;
     std::lock_guard<std::mutex> lock(guard);
-    if (cleaned.insert(os::comparableName(directory)).second) {
-        os::removeLeftOvers(directory, isTemporaryName);
+    if (!cleaned.insert(os::comparableName(directory)).second) {
+        return;
+    }
+    std::string unused;
+    for (const std::string& name : os::directoryEntries(directory, unused).value_or(std::vector<std::string>{})) {
+        if (isTemporaryName(name)) {
+            os::removeIfLeftOver(directory + name);
+        }
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +37,7 @@ std::optional<bool> sameExistingFile(const std::string& first, const std::string
 bool sameEntry(const std::string& first, const std::string& second);
 
 // A new file of a fresh name that starts with prefix, open for binary writing, with the permissions a plain
-// creation would give, and held so that removeLeftOvers leaves it alone while it is open; null, with the
+// creation would give, and held so that removeIfLeftOver leaves it alone while it is open; null, with the
 // reason in error, when it cannot be made.
 std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error);
 // A file in directory without a name, open for binary writing like createUniqueFile's, where the system makes
@@ -57,10 +56,9 @@ Placed moveFile(const std::string& from, const std::string& to, Placing placing,
 // name that starts with temporaryPrefix.
 Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string& temporaryPrefix, Placing placing,
                        std::string& error);
-// Removes the regular files in directory (given with its trailing separator) whose names isLeftOver accepts, that no
-// process holds open and that were last changed before this process started: the temporaries an earlier, killed kaspot
-// left behind.
-void removeLeftOvers(const std::string& directory, const std::function<bool(const std::string&)>& isLeftOver);
+// Removes path when it is a regular file that no process holds open and that was last changed before this
+// process started: a temporary an earlier, killed kaspot left behind.
+void removeIfLeftOver(const std::string& path);
 void removeFile(const std::string& path);
 // Until stopped, an interrupt (or the console's closing) removes path before kaspot ends; several paths may be
 // held at once, from any thread. Answers the ticket that stops it, -1 when path cannot be held.

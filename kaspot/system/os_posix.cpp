@@ -107,7 +107,7 @@ bool changedBeforeStart(const struct stat& status) {
            (status.st_mtim.tv_sec == processStart.tv_sec && status.st_mtim.tv_nsec < processStart.tv_nsec);
 }
 
-// An exclusive hold on the open file, which removeLeftOvers of another kaspot cannot take while it lasts.
+// An exclusive hold on the open file, which removeIfLeftOver of another kaspot cannot take while it lasts.
 bool holdWhileOpen(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
 std::FILE* openedForWriting(int descriptor, std::string& error) {
@@ -242,29 +242,18 @@ Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string
     return placedBy(EEXIST, error);
 }
 
-void removeLeftOvers(const std::string& directory, const std::function<bool(const std::string&)>& isLeftOver) {
-    std::string unused;
-    std::optional<std::vector<std::string>> names = directoryEntries(directory, unused);
-    if (!names) {
+// A file of a kaspot still running is held by it, or was changed after this one started.
+void removeIfLeftOver(const std::string& path) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
         return;
     }
-    for (const std::string& name : *names) {
-        if (!isLeftOver(name)) {
-            continue;
-        }
-        std::string path = directory + name;
-        int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0) {
-            continue;
-        }
-        struct stat status {};
-        // A file of a kaspot still running is held by it, or was changed after this one started.
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && changedBeforeStart(status) &&
-            holdWhileOpen(descriptor)) {
-            ::unlink(path.c_str());
-        }
-        ::close(descriptor);
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && changedBeforeStart(status) &&
+        holdWhileOpen(descriptor)) {
+        ::unlink(path.c_str());
     }
+    ::close(descriptor);
 }
 
 void removeFile(const std::string& path) { ::unlink(path.c_str()); }

@@ -217,6 +217,8 @@ bool changedBeforeStart(const FILETIME& changed) {
     return CompareFileTime(&changed, &created) < 0;
 }
 
+}  // namespace
+
 // Opened without sharing, the file cannot be one another kaspot still writes: its handle would share nothing.
 void removeIfLeftOver(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
@@ -233,21 +235,6 @@ void removeIfLeftOver(const std::string& path) {
         SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     }
     CloseHandle(file);
-}
-
-}  // namespace
-
-void removeLeftOvers(const std::string& directory, const std::function<bool(const std::string&)>& isLeftOver) {
-    std::string unused;
-    std::optional<std::vector<std::string>> names = directoryEntries(directory, unused);
-    if (!names) {
-        return;
-    }
-    for (const std::string& name : *names) {
-        if (isLeftOver(name)) {
-            removeIfLeftOver(directory + name);
-        }
-    }
 }
 
 void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
