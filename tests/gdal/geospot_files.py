@@ -1,6 +1,25 @@
-"""Small GeoSPOT images written for the driver's tests: a header, the image bytes and optional side files."""
+"""Small GeoSPOT images written for the driver's tests: a header, the image bytes and optional side files; the
+test case that writes them into a folder of its own, and what the tests share about opening them."""
 
 import os
+import shutil
+import tempfile
+import unittest
+
+from osgeo import gdal
+
+# The driver alone, as the tests allow it when they mean the driver's answer and no other reader's.
+OURS = ["GeoSPOT"]
+UTM_33N_PRJ = (
+    'PROJCS["WGS_1984_UTM_Zone_33N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,'
+    '298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],'
+    'PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",15.0],'
+    'PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]]\n'
+)
+
+
+def open_ours(path):
+    return gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=OURS)
 
 
 def write_image(directory, name, header, data, side_files=None):
@@ -34,3 +53,20 @@ def read_color_file(path):
 
 def layout_header(columns, rows, *extra):
     return ["NCOLS %d" % columns, "NROWS %d" % rows] + list(extra)
+
+
+class TemporaryFolder(unittest.TestCase):
+    """A test case with a folder of its own, removed after each test."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="geospot-gdal-")
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def image(self, name, header, data, side_files=None):
+        return write_image(self.folder, name, header, data, side_files)
+
+    def first_band(self, path, drivers=OURS):
+        # A band of a dataset that has gone is no band: the test keeps each dataset while it runs.
+        dataset = gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=drivers)
+        self.addCleanup(lambda: dataset)
+        return dataset.GetRasterBand(1)

@@ -8,27 +8,18 @@ GDAL_DRIVER_PATH names the folder of gdal_GeoSPOT.so."""
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 import numpy
 from osgeo import gdal
 
-from geospot_files import color_file, layout_header, write_image
+from geospot_files import OURS, UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, write_image
 
 gdal.UseExceptions()
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OURS = ["GeoSPOT"]
-UTM_33N_PRJ = (
-    'PROJCS["WGS_1984_UTM_Zone_33N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,'
-    '298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],'
-    'PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",15.0],'
-    'PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]]\n'
-)
 GEOREFERENCING = ["ULXMAP 500015", "ULYMAP 5200015", "XDIM 30", "YDIM 30"]
 
 
@@ -50,15 +41,6 @@ def describe(paths, environment=None, only=None, timeout=60):
 
 def values(count, dtype, byte_order):
     return (numpy.arange(count, dtype=numpy.int64) * 37 - 50).astype(numpy.dtype(dtype).newbyteorder(byte_order))
-
-
-class TemporaryFolder(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="geospot-gdal-")
-        self.addCleanup(shutil.rmtree, self.folder)
-
-    def image(self, name, header, data, side_files=None):
-        return write_image(self.folder, name, header, data, side_files)
 
 
 class NeverWorse(TemporaryFolder):

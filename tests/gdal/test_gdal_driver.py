@@ -8,29 +8,17 @@ import os
 import random
 import shutil
 import subprocess
-import tempfile
 import unittest
 
 import numpy
-from osgeo import gdal, osr
+from osgeo import gdal
 
-from geospot_files import color_file, layout_header, read_color_file, write_image
+from geospot_files import OURS, UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, open_ours, read_color_file
 
 gdal.UseExceptions()
 
 SAMPLES = os.environ["GEOSPOT_SAMPLES"]
-OURS = ["GeoSPOT"]
 GREY_RAMP = [(i, i, i) for i in range(256)]
-UTM_33N_PRJ = (
-    'PROJCS["WGS_1984_UTM_Zone_33N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,'
-    '298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],'
-    'PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",15.0],'
-    'PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]]\n'
-)
-
-
-def open_ours(path):
-    return gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=OURS)
 
 
 def pixels(dataset):
@@ -50,21 +38,6 @@ def raw_rows(path, rows, stride, skip=0):
     with open(path, "rb") as image:
         data = image.read()
     return numpy.frombuffer(data[skip:skip + rows * stride], dtype=numpy.uint8).reshape(rows, stride)
-
-
-class TemporaryFolder(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.mkdtemp(prefix="geospot-gdal-")
-        self.addCleanup(shutil.rmtree, self.folder)
-
-    def image(self, name, header, data, side_files=None):
-        return write_image(self.folder, name, header, data, side_files)
-
-    def first_band(self, path, drivers=OURS):
-        # A band of a dataset that has gone is no band: the test keeps each dataset while it runs.
-        dataset = gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=drivers)
-        self.addCleanup(lambda: dataset)
-        return dataset.GetRasterBand(1)
 
 
 class Samples(unittest.TestCase):

@@ -9,15 +9,8 @@ import zipfile
 
 from osgeo import gdal
 
-from geospot_files import color_file, layout_header, write_image
+from geospot_files import UTM_33N_PRJ, color_file, layout_header, open_ours, write_image
 
-OURS = ["GeoSPOT"]
-UTM_33N_PRJ = (
-    'PROJCS["WGS_1984_UTM_Zone_33N",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,'
-    '298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],'
-    'PARAMETER["False_Easting",500000.0],PARAMETER["False_Northing",0.0],PARAMETER["Central_Meridian",15.0],'
-    'PARAMETER["Scale_Factor",0.9996],PARAMETER["Latitude_Of_Origin",0.0],UNIT["Meter",1.0]]\n'
-)
 # The longest side file the module reads.
 SIDE_FILE_LIMIT = 1 << 20
 
@@ -95,10 +88,6 @@ def copy_to_vsimem(folder, prefix):
     for name in os.listdir(folder):
         with open(os.path.join(folder, name), "rb") as source:
             gdal.FileFromMemBuffer(prefix + "/" + name, source.read())
-
-
-def open_ours(path):
-    return gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=OURS)
 
 
 def colour_summary(table):
