@@ -3,7 +3,9 @@
 
 #include <cctype>
 
+#include "header/header_layout.h"
 #include "header/keyword_scan.h"
+#include "header/raster_description.h"
 #include "host/host_system.h"
 
 namespace kaspotrd::host {
@@ -78,16 +80,13 @@ std::optional<std::vector<char>> readHeaderText(const std::string& path, std::st
 }
 
 bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t fileSize) {
-    std::int32_t bands = 1;
-    std::int32_t columns = 0;
-    std::int32_t bits = 8;
-    findLong("NBANDS", text, textLength, bands);
-    findLong("NBITS", text, textLength, bits);
-    if (bands != 3 || !findLong("NCOLS", text, textLength, columns) || columns <= 0 || bits <= 0) {
+    RasterDescription layout;
+    if (!readLayout(text, textLength, layout) || layout.bandCount != 3 || layout.width <= 0 ||
+        layout.bitsPerSample <= 0) {
         return true;
     }
     // Both factors are below 2^31: the product cannot overflow.
-    return std::uint64_t(columns) * std::uint64_t(bits) / 8 <= fileSize;
+    return std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerSample) / 8 <= fileSize;
 }
 
 std::string headerRefusal(const OpenedImage& image) {

@@ -75,7 +75,11 @@ bool ImageStream::fillAhead() {
         return false;
     }
     if (!ahead_) {
-        ahead_.reset(new (std::align_val_t{pageBytes}) std::uint8_t[aheadBytes]);
+        // Out of memory, the read falls short like any other: the module's row fails, with no exception through it.
+        ahead_.reset(new (std::align_val_t{pageBytes}, std::nothrow) std::uint8_t[aheadBytes]);
+        if (!ahead_) {
+            return false;
+        }
     }
     std::uint64_t start = position() / pageBytes * pageBytes;
     auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(aheadBytes, size() - start));

@@ -130,15 +130,15 @@ bool OpenedImage::openReader(Failure& failure) {
         return false;
     }
     if (!checkHeader()) {
-        failure = {Status::openRefused, "refused to open " + path_ + ": its header " + shownSidePath(".hdr") +
+        failure = {Status::openRefused, "refused to open " + path_ + ": its header " + shownHeaderPath() +
                                             " describes band rows longer than the whole file of " +
                                             std::to_string(stream_->size()) + " bytes"};
         reader_.reset();
         return false;
     }
     if (reader_->open(readMode) == 0) {
-        failure = {Status::openRefused, "the module refused to open " + path_ + " (see " + shownSidePath(".hdr") +
-                                            ": " + openRequirements + ")"};
+        failure = {Status::openRefused, "the module refused to open " + path_ + " (see " + shownHeaderPath() + ": " +
+                                            openRequirements + ")"};
         return false;
     }
     tags_ = readTags(*reader_);
@@ -168,16 +168,19 @@ std::string OpenedImage::moduleSidePath(const std::string& extension) const {
 
 // A stream over a file of the host's own names its side files where the host put them, which the user does not
 // know: messages name the joined path beside the shown one instead.
-std::string OpenedImage::shownSidePath(const std::string& extension) const {
+std::string OpenedImage::shownSidePath(const std::string& extension, const std::string& moduleSide) const {
     if (path_ == stream_->pathName()) {
-        return moduleSidePath(extension);
+        return moduleSide;
     }
     return kaspotrd::platform::sidePath(path_, extension).value_or(std::string());
 }
 
+std::string OpenedImage::shownHeaderPath() const { return shownSidePath(".hdr", moduleSidePath(".hdr")); }
+
 std::string OpenedImage::notRecognisedReason() const {
-    std::string header = shownSidePath(".hdr");
-    if (!system::fileExists(moduleSidePath(".hdr"))) {
+    std::string moduleHeader = moduleSidePath(".hdr");
+    std::string header = shownSidePath(".hdr", moduleHeader);
+    if (!system::fileExists(moduleHeader)) {
         return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
     }
     return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +

@@ -75,10 +75,11 @@ public:
 
 private:
     OpenedImage(std::string path, AnalyzerPointer analyzer, std::unique_ptr<HostStream> stream);
-    // The side file with extension that the module opens (beside the stream's path), and the one messages name
-    // (beside path_).
+    // The side file with extension that the module opens (beside the stream's path, found by one lookup), and
+    // the one messages name for it (beside path_; moduleSide itself when the stream's path is path_).
     std::string moduleSidePath(const std::string& extension) const;
-    std::string shownSidePath(const std::string& extension) const;
+    std::string shownSidePath(const std::string& extension, const std::string& moduleSide) const;
+    std::string shownHeaderPath() const;
     std::string notRecognisedReason() const;
     // Reads the header the module reads once, for what a host checks beyond the module: false when its three
     // bands' rows are longer than the whole file.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that includes run one way: platform -> the contract -> header -> reader -> front in the module; the host
-# library sees only the contract, the module's side-file path rule and its keyword scanner (for the header keys
+# library sees only the contract, the module's side-file path rule and its header scanners (for the header keys
 # every host checks, read in one place); kaspot sees the host library, the contract and its own folders; the GDAL
 # driver the host library, the contract, the header scanners and its own headers.
 # Prints every include that runs the wrong way.
@@ -16,7 +16,7 @@ allowed_for() {
         kaspotrd/header) echo '^(platform|header)/' ;;
         kaspotrd/reader) echo '^(platform|header|reader)/' ;;
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
-        host) echo '^(platform/(path_parts|side_file)\.h|header/keyword_scan\.h|host/[a-z_]+\.h)$' ;;
+        host) echo '^(platform/(path_parts|side_file)\.h|header/(keyword_scan|header_layout|raster_description)\.h|host/[a-z_]+\.h)$' ;;
         kaspot/*) echo '^(host|cli|batch|encode|report|system)/[a-z_]+\.h$' ;;
         gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|[a-z_]+\.h)$' ;;
     esac

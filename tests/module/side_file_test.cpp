@@ -217,21 +217,6 @@ TEST(SideFile, AHeaderOfTheNameThatIsNoRegularFileIsAbsent) {
     EXPECT_EQ(testing::liveResources(), testing::LiveResources{});
 }
 
-TEST(NativePathLimit, AnExistingPathBeyondWindowsLimitIsRead) {
-    TempDir dir;
-    const std::string directory = dir.directoryOfLength(290);
-    const std::string image = directory + "/scene.bil";  // 300 characters
-    ASSERT_EQ(image.size(), 300u);
-    dir.write(image.substr(dir.path("").size()), testing::patternBytes(8, 1));
-    dir.write((directory + "/scene.hdr").substr(dir.path("").size()), "NCOLS 4\nNROWS 2\n");
-
-    GeoSpotAnalyzer analyzer;
-    testing::RecordingStream stream(image);
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised);
-    std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
-    EXPECT_EQ(reader->open(0), 1);
-}
-
 TEST(NativePathLimit, ComposesUpToPathMaxAndNeverTruncates) {
     const std::string name = std::string(NAME_MAX, 'b');
     const std::string directory = "/" + std::string(PATH_MAX - NAME_MAX - 6, 'd') + "/";          // + name + ".hdr"

@@ -61,8 +61,15 @@ std::string TempDir::directoryOfLength(std::size_t length) const {
     std::string made = path("");
     made.pop_back();
     while (made.size() < length) {
-        std::size_t piece = std::min<std::size_t>(200, length - made.size() - 1);
-        made += "/" + std::string(piece == 0 ? 1 : piece, 'd');
+        std::size_t remaining = length - made.size();
+        if (remaining < 2) {
+            throw std::invalid_argument("no folder of " + std::to_string(length) + " characters in " + path(""));
+        }
+        std::size_t piece = std::min<std::size_t>(200, remaining - 1);
+        if (remaining - 1 - piece == 1) {
+            --piece;  // the last piece then has room for its slash and one letter
+        }
+        made += "/" + std::string(piece, 'd');
     }
     std::filesystem::create_directories(made);
     return made;
