@@ -41,13 +41,11 @@ if [ ! -x "$kaspot" ]; then
     exit 0
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # Images and outputs in memory when a tmpfs is at hand, so that the times are the programs' and not a disk's.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    work=$(mktemp -d /dev/shm/kaspot-bench-XXXXXX)
-    trap 'rm -rf "$work"' EXIT
-fi
+work_parent=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && work_parent=/dev/shm
+work=$(mktemp -d "$work_parent/kaspot-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
 
 seconds_now() { date +%s.%N; }
 runs=3

@@ -12,14 +12,26 @@ bool sameFile(const std::string& first, const std::string& second) {
     return bothExisting ? *bothExisting : os::sameEntry(first, second);
 }
 
+namespace {
+
+void refuseIfSame(const std::string& output, const std::string& input) {
+    if (sameFile(output, input)) {
+        throw HostError(exitOutputIsInput,
+                        "refusing to write " + output + ": it is " + input + ", which the conversion reads");
+    }
+}
+
+}  // namespace
+
+// A side file's name ends in its own extension, never an output's: only an output that exists, as a link, can be
+// one. Finding side files may list the image's folder, which a batch would otherwise do for every image.
 void refuseOutputOverInput(const std::string& image, const std::string& output) {
-    for (const std::string& input :
-         {image, kaspotrd::host::sideFilePath(image, ".hdr"), kaspotrd::host::sideFilePath(image, ".clr"),
-          kaspotrd::host::sideFilePath(image, ".pal")}) {
-        if (sameFile(output, input)) {
-            throw HostError(exitOutputIsInput,
-                            "refusing to write " + output + ": it is " + input + ", which the conversion reads");
-        }
+    refuseIfSame(output, image);
+    if (!os::fileExists(output)) {
+        return;
+    }
+    for (const char* extension : {".hdr", ".clr", ".pal"}) {
+        refuseIfSame(output, kaspotrd::host::sideFilePath(image, extension));
     }
 }
 

@@ -60,9 +60,10 @@ RasterShape shapeFor(const host::OpenedImage& opened, OutputFormat format) {
     if (format == OutputFormat::pgm && shape.bands != 1) {
         unsupported("PGM holds one band and " + image + " has three; write a .ppm instead");
     }
-    // The widest row an encoder holds is three bytes a column (PPM applies a palette); it must be countable in
-    // this build's sizes, which are 32 bits wide in the Windows one.
-    if (std::uint64_t{shape.width} * 3 > std::numeric_limits<std::size_t>::max()) {
+    // The widest row an encoder holds is three bytes a column (PPM applies a palette); it, and the encoders'
+    // sums of a row with their own few bytes and pages, must be countable in this build's sizes, which are 32
+    // bits wide in the Windows one. Half the range leaves them room; no such row fits that build's memory anyway.
+    if (std::uint64_t{shape.width} * 3 > std::numeric_limits<std::size_t>::max() / 2) {
         unsupported(image + ": a row of " + std::to_string(shape.width) + " columns is too long for this build");
     }
     shape.palette = shape.bands == 1 ? opened.palette() : host::greyRamp();

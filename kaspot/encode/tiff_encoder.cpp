@@ -100,6 +100,10 @@ public:
             fail();
         }
         if (!writeFields(deflate)) {
+            // The destructor does not run for a constructor that throws. Freed without the flush TIFFClose would
+            // try, which could put another message in place of this failure's.
+            TIFFCleanup(tiff_);
+            os::closeTiffDuplicate(descriptor);
             fail();
         }
     }

@@ -259,7 +259,6 @@ int removeOnInterrupt(const std::string& path) {
 
 void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
 
-// libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
 // The processors of the process's affinity mask (within its processor group), as sched_getaffinity tells them
 // on Linux.
 unsigned availableProcessors() {
@@ -274,6 +273,7 @@ unsigned availableProcessors() {
     return count > 0 ? count : std::max(1u, std::thread::hardware_concurrency());
 }
 
+// libtiff's Windows build takes a file handle where its POSIX build takes a descriptor.
 int duplicateForTiff(std::FILE* file) {
     HANDLE own = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     HANDLE duplicate = nullptr;
