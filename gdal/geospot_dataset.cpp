@@ -65,6 +65,11 @@ GDALDataset* decline(const GDALOpenInfo* openInfo, const std::string& why, CPLEr
     return nullptr;
 }
 
+std::unique_ptr<GeoSpotDataset> declined(const GDALOpenInfo* openInfo, const std::string& why) {
+    decline(openInfo, why);
+    return nullptr;
+}
+
 // Whether the files listed beside the image hold its side file with extension, whatever the letter case, as the
 // module finds it.
 bool siblingListed(GDALOpenInfo* openInfo, const char* extension) {
@@ -102,21 +107,47 @@ GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
     if (identify(openInfo) == FALSE) {
         return nullptr;
     }
-    try {
-        return openImage(openInfo);
-    } catch (const std::bad_alloc&) {
-        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: out of memory opening %s", openInfo->pszFilename);
+    if (openInfo->eAccess == GA_Update) {
+        return decline(openInfo, "the driver reads only; open it read-only", CPLE_NotSupported);
+    }
+    std::unique_ptr<GeoSpotDataset> dataset = openQuietly(openInfo);
+    if (!dataset) {
         return nullptr;
     }
+    dataset->TryLoadXML(openInfo->GetSiblingFiles());
+    dataset->oOvManager.Initialize(dataset.get(), openInfo->pszFilename, openInfo->GetSiblingFiles());
+    return dataset.release();
 }
 
-GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
+// What goes wrong on the way (GDAL's file layer failing to read a side file, say) is said only to a user who
+// asked for this driver alone: an error left pending would end GDAL's search for another driver.
+std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openQuietly(GDALOpenInfo* openInfo) {
+    const bool alone = onlyDriverAllowed(openInfo);
+    if (!alone) {
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+    }
+    std::unique_ptr<GeoSpotDataset> dataset;
+    try {
+        dataset = openImage(openInfo);
+    } catch (const std::bad_alloc&) {
+        decline(openInfo, "out of memory", CPLE_OutOfMemory);
+    }
+    if (!alone) {
+        CPLPopErrorHandler();
+        if (!dataset) {
+            CPLErrorReset();
+        }
+    }
+    return dataset;
+}
+
+std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
     const char* path = openInfo->pszFilename;
     host::Failure failure;
     RecognisedImage recognised = recognise(openInfo, failure);
     host::OpenedImage* image = recognised.image.get();
     if (image == nullptr) {
-        return decline(openInfo, failure.message);
+        return declined(openInfo, failure.message);
     }
     std::string why;
     // On a virtual path the keys come from the copy of the header the module read, the file list names the
@@ -127,21 +158,18 @@ GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
     std::optional<HeaderKeys> keys =
         readHeaderKeys(onVirtualPath ? recognised.staged->stagedCopy(".hdr") : headerPath, why);
     if (!keys) {
-        return decline(openInfo, why);
-    }
-    if (openInfo->eAccess == GA_Update) {
-        return decline(openInfo, "the driver reads only; open it read-only", CPLE_NotSupported);
+        return declined(openInfo, why);
     }
     if (!image->openReader(failure)) {
-        return decline(openInfo, failure.message);
+        return declined(openInfo, failure.message);
     }
     std::optional<RowFormat> planned = planRowFormat(image->tags(), *keys, why);
     if (!planned) {
-        return decline(openInfo, why);
+        return declined(openInfo, why);
     }
     if (planned->fileSize() != image->stream().size()) {
-        return decline(openInfo, "the header describes " + std::to_string(planned->fileSize()) +
-                                     " bytes, the file has " + std::to_string(image->stream().size()));
+        return declined(openInfo, "the header describes " + std::to_string(planned->fileSize()) +
+                                      " bytes, the file has " + std::to_string(image->stream().size()));
     }
     std::unique_ptr<GeoSpotDataset> dataset(
         new GeoSpotDataset(std::move(recognised), *planned, onVirtualPath ? openInfo->GetSiblingFiles() : nullptr));
@@ -150,9 +178,7 @@ GDALDataset* GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();
     dataset->readGeoreferencing(*keys);
-    dataset->TryLoadXML(openInfo->GetSiblingFiles());
-    dataset->oOvManager.Initialize(dataset.get(), path, openInfo->GetSiblingFiles());
-    return dataset.release();
+    return dataset;
 }
 
 GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings)

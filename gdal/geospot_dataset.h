@@ -57,7 +57,8 @@ public:
     const std::uint8_t* rowAt(int row);
 
 private:
-    static GDALDataset* openImage(GDALOpenInfo* openInfo);
+    static std::unique_ptr<GeoSpotDataset> openQuietly(GDALOpenInfo* openInfo);
+    static std::unique_ptr<GeoSpotDataset> openImage(GDALOpenInfo* openInfo);
     GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings);
     // The side file with extension (".prj") beside the image, as the module finds its own: on a virtual path in
     // GDAL's listing of the image's folder, or by VSIStatL without one.

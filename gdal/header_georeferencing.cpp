@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "header/keyword_scan.h"
+#include "platform/string_compare.h"
 
 namespace kaspotrd::gdal {
 
@@ -76,14 +77,10 @@ void apply(std::size_t key, double value, Reading& reading) {
 // How often keyword occurs anywhere in text, letter case aside: a key the scanner does not see (indented, within
 // another line, repeated) may still be one GDAL's reader takes.
 int occurrences(const char* keyword, const char* text) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    std::size_t length = std::strlen(keyword);
     int count = 0;
     for (const char* p = text; *p != '\0'; ++p) {
-        std::size_t i = 0;
-        while (keyword[i] != '\0' && upper(p[i]) == keyword[i]) {
-            ++i;
-        }
-        count += keyword[i] == '\0' ? 1 : 0;
+        count += kaspotrd::platform::startsWithIgnoringAsciiCase(p, keyword, length) ? 1 : 0;
     }
     return count;
 }

@@ -2,7 +2,7 @@
 # Checks that includes run one way: platform -> the contract -> header -> reader -> front in the module; the host
 # library sees only the contract, the module's side-file path rule and its header scanners (for the header keys
 # every host checks, read in one place); kaspot sees the host library, the contract and its own folders; the GDAL
-# driver the host library, the contract, the header scanners and its own headers.
+# driver the host library, the contract, the header scanners (and their letter-case comparison) and its own headers.
 # Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
@@ -18,7 +18,7 @@ allowed_for() {
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
         host) echo '^(platform/(path_parts|side_file)\.h|header/(keyword_scan|header_layout|raster_description)\.h|host/[a-z_]+\.h)$' ;;
         kaspot/*) echo '^(host|cli|batch|encode|report|system)/[a-z_]+\.h$' ;;
-        gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|[a-z_]+\.h)$' ;;
+        gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|platform/string_compare\.h|[a-z_]+\.h)$' ;;
     esac
 }
 

@@ -108,6 +108,28 @@ class Archives(StagingChecks):
         with self.subTest("vsimem"):
             self.assertSameAsOnDisk("/vsimem/geospot-tiles", self.names + self.listed_only)
 
+    def test_a_member_the_archive_cannot_give_leaves_the_image_to_gdals_own_reader(self):
+        # The colour table's compressed bytes damaged: GDAL's file layer fails reading it while the driver stages
+        # it, and the image still opens with GDAL's own reader, as without the plug-in, with nothing said.
+        archive = self.workspace + "/damaged.zip"
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as packed:
+            packed.write(os.path.join(self.fixtures, "relief.bil"), "relief.bil")
+            packed.write(os.path.join(self.fixtures, "relief.hdr"), "relief.hdr")
+            packed.writestr("relief.clr", "".join("%d %d %d %d\n" % (i, i, 255 - i, i * 7 % 256) for i in range(256)))
+            member = packed.getinfo("relief.clr")
+        with open(archive, "r+b") as raw:
+            raw.seek(member.header_offset + 26)
+            name_length, extra_length = int.from_bytes(raw.read(2), "little"), int.from_bytes(raw.read(2), "little")
+            raw.seek(member.header_offset + 30 + name_length + extra_length + 8)
+            raw.write(b"\xff" * 16)
+        path = "/vsizip/" + archive + "/relief.bil"
+        gdal.ErrorReset()
+        dataset = gdal.OpenEx(path, gdal.OF_RASTER)
+        self.assertEqual(dataset.GetDriver().ShortName, "EHdr")
+        self.assertEqual(gdal.GetLastErrorMsg(), "")
+        with self.assertRaises(RuntimeError):
+            open_ours(path)
+
     def test_the_header_and_colour_table_are_staged_privately_and_nothing_else(self):
         archive = "/vsizip/" + pack_zip(self.fixtures, self.workspace + "/staged.zip", zipfile.ZIP_DEFLATED)
         cases = [("relief.bil", ["relief.clr", "relief.hdr"]), ("scene.bil", ["scene.hdr"]),
