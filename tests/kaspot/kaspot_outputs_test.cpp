@@ -93,25 +93,29 @@ TEST(OutputFile, ExistsAlreadyReadsAsThePlanningMessage) {
 
 #if !defined(_WIN32)
 
-// Killed with SIGKILL while writing (no handler runs then), kaspot leaves no file: its output had no name yet.
-TEST(Outputs, AKilledConversionLeavesNothing) {
+// Killed while its workers compress (SIGKILL: no handler runs; SIGINT: kaspot's own ending), kaspot leaves no
+// file: not the output, not a temporary.
+TEST(Outputs, AKilledOrInterruptedConversionLeavesNothing) {
     TempDir dir;
     WrittenImage image = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
     dir.write("out/.keep", "");
-    for (const char* name : {"large.png", "large.tif"}) {
-        std::vector<std::string> before = listDirectory(dir.path("out"));
-        pid_t child = startKaspot({"convert", "--best", image.path, dir.path("out/") + name});
-        bool writing = false;
-        for (int wait = 0; wait < 10000 && !writing; ++wait) {
-            writing = bytesOpenIn(child, dir.path("out")) >= 8;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int signal : {SIGKILL, SIGINT}) {
+        for (const char* name : {"large.png", "large.tif"}) {
+            std::string what = std::string(name) + (signal == SIGKILL ? ", killed" : ", interrupted");
+            std::vector<std::string> before = listDirectory(dir.path("out"));
+            pid_t child = startKaspot({"convert", "--threads", "4", "--best", image.path, dir.path("out/") + name});
+            bool writing = false;
+            for (int wait = 0; wait < 10000 && !writing; ++wait) {
+                writing = bytesOpenIn(child, dir.path("out")) >= 8;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::kill(child, signal);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(writing) << what << ": kaspot never began its output";
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << what << ": finished before the signal";
+            EXPECT_EQ(listDirectory(dir.path("out")), before) << what;
         }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(writing) << name << ": kaspot never began its output";
-        EXPECT_TRUE(WIFSIGNALED(status)) << name << ": kaspot finished before the kill";
-        EXPECT_EQ(listDirectory(dir.path("out")), before) << name;
     }
 }
 
@@ -163,24 +167,15 @@ TEST(Outputs, LeftOverTemporariesOfEarlierRunsAreRemoved) {
     EXPECT_TRUE(exists(dir.path("out/scene.png")));
 }
 
-// Runs kaspot with its standard output on descriptor out (closed in the child when negative), SIGPIPE ignored
-// when asked; answers the exit code and standard error.
+// Runs kaspot with its standard output on descriptor out, SIGPIPE ignored when asked; answers the exit code and
+// standard error.
 RunResult runWithOutput(const std::vector<std::string>& arguments, int out, bool ignorePipeSignal) {
-    int errors[2];
-    RunResult result;
-    if (::pipe(errors) != 0) {
-        return result;
-    }
-    pid_t child = startKaspot(arguments, [&] {
+    return runKaspotReadingErrors(arguments, [&] {
         if (ignorePipeSignal) {
             ::signal(SIGPIPE, SIG_IGN);  // kept across exec
         }
         ::dup2(out, 1);
-        ::dup2(errors[1], 2);
-        ::close(errors[0]);
     });
-    ::close(errors[1]);
-    return finishChild(child, errors[0]);
 }
 
 // A small file system of its own, unmounted at the end; empty when mounting is refused (not root, a container).

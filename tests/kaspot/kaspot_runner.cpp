@@ -306,13 +306,26 @@ void expectOneLineFailure(const RunResult& run, int exitCode, const std::string&
 }
 
 #if !defined(_WIN32)
-RunResult finishChild(int child, int errorsReadEnd) {
+RunResult runKaspotReadingErrors(const std::vector<std::string>& arguments, const std::function<void()>& inChild) {
     RunResult result;
+    int errors[2];
+    if (::pipe(errors) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return result;
+    }
+    pid_t child = startKaspot(arguments, [&] {
+        if (inChild) {
+            inChild();
+        }
+        ::dup2(errors[1], 2);
+        ::close(errors[0]);
+    });
+    ::close(errors[1]);
     char chunk[512];
-    for (ssize_t got; (got = ::read(errorsReadEnd, chunk, sizeof chunk)) > 0;) {
+    for (ssize_t got; (got = ::read(errors[0], chunk, sizeof chunk)) > 0;) {
         result.err.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(errorsReadEnd);
+    ::close(errors[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

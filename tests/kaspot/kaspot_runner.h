@@ -30,9 +30,9 @@ void expectOneLineFailure(const RunResult& run, int exitCode, const std::string&
 // Starts kaspot with arguments and answers its process id without waiting for it; in the child, inChild runs
 // first (standard streams, signals, limits).
 int startKaspot(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {});
-// Reads child's standard error from errorsReadEnd until it closes, closes it, waits for child and answers its
-// exit code (128 + the signal for a killed child) with what it said.
-RunResult finishChild(int child, int errorsReadEnd);
+// Runs kaspot as startKaspot does, its standard error read through a pipe, and answers its exit code (128 + the
+// signal for a killed run) with what it said.
+RunResult runKaspotReadingErrors(const std::vector<std::string>& arguments, const std::function<void()>& inChild);
 // The bytes process has written so far into the largest file it holds open in directory, named or not
 // (an output being written has no name where the system allows); -1 when it holds none there.
 long long bytesOpenIn(int process, const std::string& directory);

@@ -351,20 +351,10 @@ TEST(Memory, BoundedByTheRowsInFlightNotByTheImage) {
 
 // kaspot run with its address space limited to limitBytes, standard error kept: its exit code and what it said.
 RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t limitBytes) {
-    int pipeEnds[2];
-    RunResult result;
-    if (::pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return result;
-    }
-    pid_t child = startKaspot(arguments, [&] {
+    return runKaspotReadingErrors(arguments, [&] {
         rlimit limit{limitBytes, limitBytes};
         ::setrlimit(RLIMIT_AS, &limit);
-        ::dup2(pipeEnds[1], 2);
-        ::close(pipeEnds[0]);
     });
-    ::close(pipeEnds[1]);
-    return finishChild(child, pipeEnds[0]);
 }
 
 // Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
@@ -385,25 +375,6 @@ TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
     }
 }
 
-// Interrupted while its workers compress, kaspot leaves nothing behind: not the output, not its temporary file.
-TEST(Interrupt, WhileWorkersCompressLeavesNothingBehind) {
-    TempDir dir;
-    WrittenImage image = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
-    std::vector<std::string> before = listDirectory(dir.path(""));
-    pid_t child = startKaspot({"convert", "--threads", "4", "--best", image.path, dir.path("large.png")});
-    // The encoder has started its workers once the PNG header is in the output it writes.
-    bool started = false;
-    for (int wait = 0; wait < 10000 && !started; ++wait) {
-        started = bytesOpenIn(child, dir.path("")) >= 8;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ::kill(child, SIGINT);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(started) << "kaspot never began its output";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "kaspot finished before the interrupt";
-    EXPECT_EQ(listDirectory(dir.path("")), before);
-}
 #endif
 
 }  // namespace
