@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "system/fresh_suffix.h"
 
 namespace kaspot {
 
 namespace {
 
 constexpr const char* temporaryMark = ".kaspot-";
-constexpr std::size_t temporarySuffixLength = 6;  // createUniqueFile's XXXXXX
 
 std::string directoryOf(const std::string& target) {
     std::size_t separator = os::lastSeparator(target);
@@ -34,7 +34,7 @@ std::string temporaryPrefix(const std::string& target) {
 bool isTemporaryName(const std::string& name) {
     std::size_t mark = name.rfind(temporaryMark);
     return !name.empty() && name[0] == '.' && mark != std::string::npos &&
-           name.size() == mark + std::char_traits<char>::length(temporaryMark) + temporarySuffixLength;
+           name.size() == mark + std::char_traits<char>::length(temporaryMark) + os::freshSuffixLength;
 }
 
 // The temporaries an earlier, killed kaspot left in directory (with its trailing separator), once per directory

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/fresh_suffix.h"
 #include "system/interrupt_slots.h"
 #include "system/os.h"
 
@@ -122,19 +123,6 @@ std::FILE* openedForWriting(int descriptor, std::string& error) {
 }
 
 std::string descriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
-
-// Six letters that differ from one try to the next and from one process to another.
-std::string freshSuffix() {
-    static std::atomic<std::uint32_t> counter{0};
-    std::uint32_t seed = static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
-                         static_cast<std::uint32_t>(processStart.tv_nsec) ^ (counter++ * 40503u);
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) {
-        suffix += static_cast<char>('a' + seed % 26);
-        seed = seed / 26 + 0x9e3779b9u * static_cast<std::uint32_t>(i + 1);
-    }
-    return suffix;
-}
 
 // The name to for an unnamed file, failing when to exists.
 int linkUnnamed(int descriptor, const std::string& to) {

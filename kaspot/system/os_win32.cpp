@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/fresh_suffix.h"
 #include "system/interrupt_slots.h"
 #include "system/os.h"
 
@@ -127,21 +128,7 @@ bool sameEntry(const std::string& first, const std::string& second) {
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
-namespace {
-
-// Six letters that differ from one try to the next and from one process to another.
-std::string freshSuffix() {
-    static std::atomic<std::uint32_t> counter{0};
-    std::uint32_t seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount() ^ (counter++ * 40503u);
-    std::string suffix;
-    for (int i = 0; i < 6; ++i) {
-        suffix += static_cast<char>('a' + seed % 26);
-        seed = seed / 26 + 0x9e3779b9u * static_cast<std::uint32_t>(i + 1);
-    }
-    return suffix;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
