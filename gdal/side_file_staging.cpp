@@ -57,22 +57,6 @@ std::string stagingParent() {
     return configured;
 }
 
-// The regular file's size, when path is one.
-bool regularFileSize(const std::string& path, std::uint64_t& size) {
-    VSIStatBufL status{};
-    int asked = VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG | VSI_STAT_SIZE_FLAG;
-    if (VSIStatExL(path.c_str(), &status, asked) != 0 || !VSI_ISREG(status.st_mode) || status.st_size < 0) {
-        return false;
-    }
-    size = static_cast<std::uint64_t>(status.st_size);
-    return true;
-}
-
-struct VsiCloser {
-    void operator()(VSILFILE* file) const { VSIFCloseL(file); }
-};
-using VsiFile = std::unique_ptr<VSILFILE, VsiCloser>;
-
 // A copy goes in pieces of this size.
 constexpr std::size_t copyPieceBytes = std::size_t{64} << 10;
 
@@ -155,14 +139,14 @@ std::string StagedSideFiles::stagedCopy(const std::string& extension) const {
 bool StagedSideFiles::copySideFile(const std::string& imagePath, const std::string& extension, CSLConstList siblings,
                                    std::string& error) {
     std::string source = findVirtualSideFile(imagePath, extension, siblings);
-    std::uint64_t size = 0;
-    if (source.empty() || !regularFileSize(source, size)) {
+    std::optional<std::uint64_t> size = regularFileSize(source);
+    if (!size) {
         return true;
     }
     std::string copy = joinedSidePath(modulePath_, extension);
     // Noted before the copy is written, so that a partial copy is removed too.
     copies_.push_back(copy);
-    CopyResult result = copyBytes(source, copy, std::min(size, maxStagedSideFileBytes));
+    CopyResult result = copyBytes(source, copy, std::min(*size, maxStagedSideFileBytes));
     if (result == CopyResult::sourceFailed) {
         error = "cannot read " + source + " whole";
     } else if (result == CopyResult::copyFailed) {

@@ -7,39 +7,32 @@
 
 namespace kaspotrd::gdal {
 
-namespace {
-
-struct VsiCloser {
-    void operator()(VSILFILE* file) const { VSIFCloseL(file); }
-};
-
-// The size of the regular file at path, when it is one.
-std::optional<vsi_l_offset> regularFileSize(const std::string& path) {
+std::optional<std::uint64_t> regularFileSize(const std::string& path) {
     VSIStatBufL status{};
-    if (path.empty() || VSIStatL(path.c_str(), &status) != 0 || !VSI_ISREG(status.st_mode)) {
+    int asked = VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG | VSI_STAT_SIZE_FLAG;
+    if (path.empty() || VSIStatExL(path.c_str(), &status, asked) != 0 || !VSI_ISREG(status.st_mode) ||
+        status.st_size < 0) {
         return std::nullopt;
     }
-    return static_cast<vsi_l_offset>(status.st_size);
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
-}  // namespace
-
 bool isReadableSideFile(const std::string& path) {
-    std::optional<vsi_l_offset> size = regularFileSize(path);
-    return size && *size <= static_cast<vsi_l_offset>(maxSideFileBytes);
+    std::optional<std::uint64_t> size = regularFileSize(path);
+    return size && *size <= static_cast<std::uint64_t>(maxSideFileBytes);
 }
 
 std::optional<std::string> readSideText(const std::string& path, std::string& error) {
-    std::optional<vsi_l_offset> size = regularFileSize(path);
+    std::optional<std::uint64_t> size = regularFileSize(path);
     if (!size) {
         error = path + " is absent or no regular file";
         return std::nullopt;
     }
-    if (*size > static_cast<vsi_l_offset>(maxSideFileBytes)) {
+    if (*size > static_cast<std::uint64_t>(maxSideFileBytes)) {
         error = path + " is longer than " + std::to_string(maxSideFileBytes) + " bytes";
         return std::nullopt;
     }
-    std::unique_ptr<VSILFILE, VsiCloser> file(VSIFOpenL(path.c_str(), "rb"));
+    VsiFile file(VSIFOpenL(path.c_str(), "rb"));
     if (!file) {
         error = "cannot open " + path;
         return std::nullopt;

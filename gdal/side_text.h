@@ -4,6 +4,10 @@
 #ifndef KASPOTRD_GDAL_SIDE_TEXT_H
 #define KASPOTRD_GDAL_SIDE_TEXT_H
 
+#include <cpl_vsi.h>
+
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +15,14 @@ namespace kaspotrd::gdal {
 
 // The longest side file the driver reads, as the module bounds the header.
 inline constexpr long maxSideFileBytes = 1L << 20;
+
+struct VsiCloser {
+    void operator()(VSILFILE* file) const { VSIFCloseL(file); }
+};
+using VsiFile = std::unique_ptr<VSILFILE, VsiCloser>;
+
+// The size of the regular file (after links) at path, when it is one.
+std::optional<std::uint64_t> regularFileSize(const std::string& path);
 
 // Whether path names a regular file (after links) of at most maxSideFileBytes.
 bool isReadableSideFile(const std::string& path);

@@ -4,13 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "side_text.h"
+
 namespace kaspotrd::gdal {
 
 std::unique_ptr<VsiStream> VsiStream::open(const std::string& virtualPath, std::string modulePath,
                                            host::Failure& failure) {
-    VSIStatBufL status{};
-    int asked = VSI_STAT_EXISTS_FLAG | VSI_STAT_NATURE_FLAG | VSI_STAT_SIZE_FLAG;
-    if (VSIStatExL(virtualPath.c_str(), &status, asked) != 0 || !VSI_ISREG(status.st_mode) || status.st_size < 0) {
+    std::optional<std::uint64_t> size = regularFileSize(virtualPath);
+    if (!size) {
         failure = {host::Status::imageUnreadable, "image " + virtualPath + " does not exist or is not a regular file"};
         return nullptr;
     }
@@ -20,8 +21,7 @@ std::unique_ptr<VsiStream> VsiStream::open(const std::string& virtualPath, std::
         failure = {host::Status::imageUnreadable, "cannot open image " + virtualPath};
         return nullptr;
     }
-    return std::unique_ptr<VsiStream>(
-        new VsiStream(handle, std::move(modulePath), static_cast<std::uint64_t>(status.st_size)));
+    return std::unique_ptr<VsiStream>(new VsiStream(handle, std::move(modulePath), *size));
 }
 
 VsiStream::VsiStream(VSIVirtualHandle* handle, std::string modulePath, std::uint64_t size)
