@@ -1,8 +1,9 @@
 // Fuzzes the GDAL driver plug-in over the module: one input split into an image's ".hdr", ".bil", ".clr",
 // ".pal", ".prj" and world file, written into a private folder, then opened through GDAL with only the GeoSPOT
-// driver allowed. Every band is read whole, row by row from the top and from the bottom, and in windows, and
-// the reads must agree; the colour table, geotransform and spatial reference are asked for; and no file may
-// appear beside the image.
+// driver allowed. Every band is read whole, row by row from the top and from the bottom, and in windows; the
+// dataset's rows are read pixel-interleaved and band after band, and a window through the block cache; the reads
+// must agree. The colour table, geotransform and spatial reference are asked for; and no file may appear beside
+// the image.
 //
 // An input is split on marker lines "***NEWFILE***:scene.bil" (".clr", ".pal", ".prj", ".blw"); the bytes before
 // the first marker are the header. Other names are ignored.
@@ -165,6 +166,73 @@ void readBandEveryWay(GDALRasterBandH band, int width, int height) {
     }
 }
 
+// The bands' pixels at offset band × pixelBytes of each pixel of interleaved (every band's sample of a pixel
+// side by side), or one band after the other when planar.
+bool holdsTheBands(const Bytes& read, const std::vector<Bytes>& bands, int pixelBytes, bool planar) {
+    std::size_t count = bands.size();
+    std::size_t pixels = bands[0].size() / static_cast<std::size_t>(pixelBytes);
+    for (std::size_t band = 0; band < count; ++band) {
+        for (std::size_t pixel = 0; pixel < pixels; ++pixel) {
+            std::size_t at = planar ? (band * pixels + pixel) * pixelBytes : (pixel * count + band) * pixelBytes;
+            if (!std::equal(bands[band].begin() + static_cast<std::ptrdiff_t>(pixel * pixelBytes),
+                            bands[band].begin() + static_cast<std::ptrdiff_t>((pixel + 1) * pixelBytes),
+                            read.begin() + static_cast<std::ptrdiff_t>(at))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whole rows read through the dataset, pixel-interleaved and band after band, must be the bands' own pixels;
+// so must a window read through the block cache while it holds the blocks of a row's three bands at once.
+void readDatasetEveryWay(GDALDatasetH dataset, int width, int height) {
+    int count = GDALGetRasterCount(dataset);
+    if (count < 1 || count > 3 || width <= 0 || height <= 0) {
+        return;
+    }
+    GDALDataType type = GDALGetRasterDataType(GDALGetRasterBand(dataset, 1));
+    int pixelBytes = GDALGetDataTypeSizeBytes(type);
+    std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(std::max(pixelBytes, 1)) * count;
+    if (pixelBytes <= 0 || rowBytes > maxRowBytes) {
+        return;
+    }
+    int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(height), readBudget / rowBytes));
+    std::vector<Bytes> bands;
+    for (int index = 1; index <= count; ++index) {
+        GDALRasterBandH band = GDALGetRasterBand(dataset, index);
+        bands.push_back(readWindow(band, Window{0, 0, width, rows}, pixelBytes));
+        if (GDALGetRasterDataType(band) != type || bands.back().empty()) {
+            return;
+        }
+    }
+    int bandMap[3] = {1, 2, 3};
+    for (bool planar : {false, true}) {
+        Bytes read(rowBytes * static_cast<std::size_t>(rows));
+        GSpacing pixelSpace = planar ? pixelBytes : GSpacing{pixelBytes} * count;
+        GSpacing lineSpace = pixelSpace * width;
+        GSpacing bandSpace = planar ? lineSpace * rows : pixelBytes;
+        if (GDALDatasetRasterIOEx(dataset, GF_Read, 0, 0, width, rows, read.data(), width, rows, type, count, bandMap,
+                                  pixelSpace, lineSpace, bandSpace, nullptr) != CE_None) {
+            fault("the dataset's rows failed where each band's were read");
+        }
+        if (!holdsTheBands(read, bands, pixelBytes, planar)) {
+            fault(planar ? "the dataset's band-after-band rows differ from the bands"
+                         : "the dataset's interleaved rows differ from the bands");
+        }
+    }
+    GDALSetCacheMax64(GIntBig{8} << 20);
+    const Window window{width / 3, 0, std::max(1, width / 3), rows};
+    for (int index = 1; index <= count; ++index) {
+        if (readWindow(GDALGetRasterBand(dataset, index), window, pixelBytes) !=
+            cut(bands[static_cast<std::size_t>(index - 1)], width, window, pixelBytes)) {
+            fault("a window read through the block cache differs from the band");
+        }
+    }
+    GDALFlushCache(dataset);
+    GDALSetCacheMax64(0);
+}
+
 void askDescription(GDALDatasetH dataset) {
     double transform[6] = {};
     GDALGetGeoTransform(dataset, transform);
@@ -208,6 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int index = 1; index <= GDALGetRasterCount(dataset); ++index) {
             readBandEveryWay(GDALGetRasterBand(dataset, index), width, height);
         }
+        readDatasetEveryWay(dataset, width, height);
         GDALClose(dataset);
     }
     if (scratch().names() != before) {
