@@ -172,12 +172,13 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
                                       " bytes, the file has " + std::to_string(image->stream().size()));
     }
     std::unique_ptr<GeoSpotDataset> dataset(
-        new GeoSpotDataset(std::move(recognised), *planned, onVirtualPath ? openInfo->GetSiblingFiles() : nullptr));
+        new GeoSpotDataset(std::move(recognised), *planned, openInfo->GetSiblingFiles()));
     dataset->SetDescription(path);
     dataset->noteSideFile(headerPath);
     dataset->addBands(*keys);
     dataset->addResolutionMetadata();
     dataset->readGeoreferencing(*keys);
+    dataset->siblings_.Clear();  // the side files are found: the folder's listing is not held as long as the dataset
     return dataset;
 }
 
@@ -195,7 +196,7 @@ GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& form
 GeoSpotDataset::~GeoSpotDataset() { FlushCache(true); }
 
 std::string GeoSpotDataset::sideFilePath(const char* extension) const {
-    if (staged_) {
+    if (staged_ || siblings_.List() != nullptr) {
         return findVirtualSideFile(GetDescription(), extension, siblings_.List());
     }
     return host::sideFilePath(GetDescription(), extension);

@@ -60,8 +60,9 @@ private:
     static std::unique_ptr<GeoSpotDataset> openQuietly(GDALOpenInfo* openInfo);
     static std::unique_ptr<GeoSpotDataset> openImage(GDALOpenInfo* openInfo);
     GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings);
-    // The side file with extension (".prj") beside the image, as the module finds its own: on a virtual path in
-    // GDAL's listing of the image's folder, or by VSIStatL without one.
+    // The side file with extension (".prj") beside the image, as the module finds its own, while the open lasts:
+    // in GDAL's listing of the image's folder, which spares a listing of the system's for each side file that is
+    // absent; without one, by VSIStatL on a virtual path and the host's lookup on a file of the disk.
     std::string sideFilePath(const char* extension) const;
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();
@@ -72,7 +73,7 @@ private:
 
     std::unique_ptr<StagedSideFiles> staged_;  // outlives the image, whose reader may read the copies
     std::unique_ptr<host::OpenedImage> image_;
-    CPLStringList siblings_;  // GDAL's listing of a virtual path's folder, empty without one
+    CPLStringList siblings_;  // GDAL's listing of the image's folder while the open lasts, empty without one
     RowFormat format_;
     std::vector<std::uint8_t> row_;
     int rowHeld_ = -1;
