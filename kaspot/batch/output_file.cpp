@@ -17,7 +17,8 @@ namespace {
 
 constexpr const char* temporaryMark = ".kaspot-";
 
-std::string directoryOf(const std::string& target) {
+// The folder of target with its trailing separator, as the names in it are joined to it.
+std::string folderOf(const std::string& target) {
     std::size_t separator = os::lastSeparator(target);
     return separator == std::string::npos ? std::string(".") + os::separator : target.substr(0, separator + 1);
 }
@@ -27,7 +28,7 @@ std::string temporaryPrefix(const std::string& target) {
     std::size_t separator = os::lastSeparator(target);
     std::string name = separator == std::string::npos ? target : target.substr(separator + 1);
     constexpr std::size_t longestKeptName = 200;
-    return directoryOf(target) + "." + (name.size() <= longestKeptName ? name : "") + temporaryMark;
+    return folderOf(target) + "." + (name.size() <= longestKeptName ? name : "") + temporaryMark;
 }
 
 // ".NAME.kaspot-XXXXXX", the names temporaryPrefix and createUniqueFile make.
@@ -65,8 +66,8 @@ OutputFile::OutputFile(std::string target, os::Placing placing)
     if (os::isDirectory(target_)) {
         throw HostError(exitOutputFailed, "cannot write " + target_ + ": it is a directory");
     }
-    removeLeftOversOnce(directoryOf(target_));
-    file_ = os::createUnnamedFile(directoryOf(target_));
+    removeLeftOversOnce(folderOf(target_));
+    file_ = os::createUnnamedFile(folderOf(target_));
     if (file_ != nullptr) {
         return;
     }
