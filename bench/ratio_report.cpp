@@ -22,12 +22,22 @@ std::vector<std::string> splitName(const std::string& name) {
 
 void keepFastest(double& kept, double seconds) { kept = kept == 0 ? seconds : std::min(kept, seconds); }
 
+// A run that ended in an error or was skipped: `skipped` from Benchmark 1.8 on, `error_occurred` before it.
+template <typename R>
+auto endedEarly(const R& run, int) -> decltype(static_cast<bool>(run.skipped)) {
+    return static_cast<bool>(run.skipped);
+}
+template <typename R>
+auto endedEarly(const R& run, long) -> decltype(static_cast<bool>(run.error_occurred)) {
+    return run.error_occurred;
+}
+
 }  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) {
+        if (endedEarly(run, 0) || run.run_type != Run::RT_Iteration || run.iterations == 0) {
             continue;
         }
         std::vector<std::string> parts = splitName(run.benchmark_name());

@@ -3,6 +3,7 @@
 #ifndef KASPOTRD_HOST_MODULE_LOADER_H
 #define KASPOTRD_HOST_MODULE_LOADER_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -14,7 +14,8 @@ run_native() {
     bash scripts/install-deps.sh build test host gdal archives fuzz lint bench
     for preset in default clang; do
         echo "== $preset build and tests"
-        cmake --preset "$preset"
+        # The GDAL tests are part of this leg, whatever an earlier configure of the same folder found.
+        cmake --preset "$preset" -DKASPOTRD_BUILD_GDAL=ON -DKASPOTRD_BUILD_TESTS=ON
         cmake --build --preset "$preset" -j "$jobs"
         ctest --preset "$preset" -j "$jobs"
     done

@@ -11,8 +11,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # One "Interface position operation" line per entry of clang's table dump, position 1 named "destructor".
+# Freestanding, so that clang needs no Windows or MinGW C headers: the contract includes <stdint.h> alone.
 clang_layout() {
-    "$clangxx" --target="$1" -std=c++17 -nostdinc++ -fno-rtti -c -o /dev/null -I "$include" \
+    "$clangxx" --target="$1" -std=c++17 -nostdinc++ -ffreestanding -fno-rtti -c -o /dev/null -I "$include" \
         -Xclang -fdump-vtable-layouts "$probe" | awk '
         /^(VFTable for .KaFile[A-Za-z]+. in .|Vtable for .)KaFile[A-Za-z]+Probe./ {
             n = split($0, quoted, "\047"); table = quoted[n - 1]; sub(/Probe$/, "", table); position = 0; next

@@ -2,6 +2,7 @@
 test case that writes them into a folder of its own, and what the tests share about opening them."""
 
 import os
+import re
 import shutil
 import tempfile
 import unittest
@@ -20,6 +21,18 @@ UTM_33N_PRJ = (
 
 def open_ours(path):
     return gdal.OpenEx(path, gdal.OF_RASTER, allowed_drivers=OURS)
+
+
+def is_ours(message):
+    """True when an error message is the driver's own: it begins each with the driver's name."""
+    return message.startswith("GeoSPOT: ")
+
+
+def formats_entry(formats):
+    """The driver's line of `gdalinfo --formats` as (kinds, capabilities), e.g. ("raster", "rov"), or None; what
+    follows the capabilities differs between GDAL's versions."""
+    found = re.search(r"^ *GeoSPOT -([a-z-]+)- \(([a-z+]+)\): ", formats, re.MULTILINE)
+    return found.groups() if found else None
 
 
 def write_image(directory, name, header, data, side_files=None):

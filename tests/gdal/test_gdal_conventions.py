@@ -15,7 +15,7 @@ import unittest
 import numpy
 from osgeo import gdal
 
-from geospot_files import OURS, UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, write_image
+from geospot_files import OURS, UTM_33N_PRJ, TemporaryFolder, color_file, formats_entry, layout_header, write_image
 
 gdal.UseExceptions()
 
@@ -323,7 +323,7 @@ class Configuration(TemporaryFolder):
                                                  environment=dict(os.environ, **{option: missing}))
                 self.assertIn("no_module.so", from_environment.stderr)
                 formats = self.gdalinfo("--config", option, missing, "--formats")
-                self.assertIn("GeoSPOT -raster- (rov): GeoSPOT", formats.stdout)
+                self.assertEqual(formats_entry(formats.stdout), ("raster", "rov"))
                 # Without the module the file is GDAL's own reader's, without a word from this driver.
                 plain = self.gdalinfo("--config", option, missing, path)
                 self.assertIn("Driver: EHdr/", plain.stdout)

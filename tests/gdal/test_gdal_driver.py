@@ -13,7 +13,8 @@ import unittest
 import numpy
 from osgeo import gdal
 
-from geospot_files import OURS, UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, open_ours, read_color_file
+from geospot_files import (OURS, UTM_33N_PRJ, TemporaryFolder, color_file, formats_entry, layout_header, open_ours,
+                           read_color_file)
 
 gdal.UseExceptions()
 
@@ -223,7 +224,7 @@ class GdalTools(TemporaryFolder):
 
     def test_gdalinfo_lists_the_driver_and_reads_with_it(self):
         formats = subprocess.run(["gdalinfo", "--formats"], check=True, capture_output=True, text=True).stdout
-        self.assertRegex(formats, r"\n *GeoSPOT -raster- \(rov\): GeoSPOT\n")
+        self.assertEqual(formats_entry(formats), ("raster", "rov"))
         info = subprocess.run(["gdalinfo", "-if", "GeoSPOT", sample_path("scene.bil")], check=True,
                               capture_output=True, text=True).stdout
         self.assertIn("Driver: GeoSPOT/GeoSPOT", info)

@@ -18,6 +18,7 @@ import numpy
 from osgeo import gdal
 
 import servers
+from geospot_files import is_ours
 from servers import config_options
 from virtual_fixtures import (copy_to_vsimem, open_ours, outcome, pack_tar, pack_zip, write_fixtures)
 
@@ -340,7 +341,7 @@ class NetworkFaults(StagingChecks):
             gdal.VSICurlClearCache()
             with self.assertRaises(RuntimeError) as raised:
                 gdal.OpenEx("/vsicurl/" + server.url("a.bil"), gdal.OF_RASTER)
-        self.assertIn("not recognized as a supported", str(raised.exception))
+        self.assertFalse(is_ours(str(raised.exception)), raised.exception)
         self.assertNotIn("GeoSPOT", str(raised.exception))
         self.assertNothingStaged("a declined image")
 

@@ -9,7 +9,7 @@ import zipfile
 
 from osgeo import gdal
 
-from geospot_files import UTM_33N_PRJ, color_file, layout_header, open_ours, write_image
+from geospot_files import UTM_33N_PRJ, color_file, is_ours, layout_header, open_ours, write_image
 
 # The longest side file the module reads.
 SIDE_FILE_LIMIT = 1 << 20
@@ -131,7 +131,7 @@ def outcome(path, folder):
         dataset = open_ours(path)
     except RuntimeError as error:
         message = str(error)
-        if "not recognized as a supported" in message:
+        if not is_ours(message):
             return ("declined",)
         return ("refused", message.replace(folder, "<folder>"))
     try:

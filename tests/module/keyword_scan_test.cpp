@@ -1,6 +1,7 @@
 // The keyword scanners: where a keyword matches, where its value starts, and how numbers and words are read.
 #include "header/keyword_scan.h"
 #include "header/number_scan.h"
+#include "platform/string_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -140,9 +141,20 @@ TEST(FindWord, LongWordReplacesAShortValue) {
     EXPECT_EQ(value, word);
 }
 
-// The same number read by the C library's own scan formats, which the scanners stand in for.
+// The C library's own scans, which the scanners stand in for, on texts where C libraries agree.
 bool libraryDouble(const std::string& text, double& value) { return std::sscanf(text.c_str(), "%lf", &value) == 1; }
 bool libraryLong(const std::string& text, long& value) { return std::sscanf(text.c_str(), "%ld", &value) == 1; }
+
+// A NaN's parenthesised suffix is read differently by different C libraries (an unclosed one is a NaN to some and
+// no number to others); the scanners' reading of it is in the table below.
+bool hasNaNSuffix(const std::string& text) {
+    for (std::size_t at = text.find('('); at != std::string::npos; at = text.find('(', at + 1)) {
+        if (at >= 3 && platform::startsWithIgnoringAsciiCase(text.c_str() + at - 3, "nan", 3)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool sameDouble(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) {
@@ -151,87 +163,98 @@ bool sameDouble(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(ScanDouble, AgreesWithTheLibraryScanOnTrickyTexts) {
-    const char* texts[] = {
-        "1e",
-        "1e+",
-        "1e+x",
-        ".",
-        "-.",
-        "+.5",
-        ".e1",
-        "0x",
-        "0x1p",
-        "0x.p1",
-        "0x1.8p1",
-        "0X1P-2",
-        "inf",
-        "INFINITY",
-        "infin",
-        "infx",
-        "nan",
-        "nan(abc)",
-        "-nan",
-        "1.5e3x",
-        "0x1g",
-        "1.",
-        "00012",
-        "+-1",
-        "0xp3",
-        "0x.8",
-        "1e-400",
-        "1e400",
-        "in",
-        "na",
-        "0x1.fffffffffffff8p1023",
-        "4.9e-324",
-        "2.4e-324",
-        "1,5",
-        "0x.",
-        "0x.g",
-        "-0x1p3",
-        "0x1.p",
-        "0x1.p+",
-        "-inf",
-        "+infinity",
-        "infinit",
-        "0x1e",
-        "0xg",
-        "0x0",
-        "-0x.p1",
-        "0x1p-2000",
-        "0x1p2000",
-        "1e-5000000000000000000000",
-        "1e5000000000000000000000",
-        "-0",
-        ".5.5",
-        "1e+-3",
-        "  \n\t 5",
-        "\v5",
-        "0x.P",
-        "5e",
-        "123456789012345678901234567890",
-        "0.000000000000000000000000000000000000000000001e-300",
-        "1797693134862315708145274237317043567981e269",
-        "1797693134862315708145274237317043567981e270",
-        "0.1",
-        "3.14159265358979323846264338327950288",
-        "2.2250738585072011e-308",
-        "0x1.0000000000001p0",
-        "0x1.00000000000008p0",
-        "",
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kUnread = -7.0;  // the value each case starts from, left as it was when nothing is read
+
+struct DoubleCase {
+    const char* text;
+    bool wantRead;
+    double want;
+};
+
+TEST(ScanDouble, ReadsTrickyTextsAsTheScanFormatDoes) {
+    const DoubleCase cases[] = {
+        {"1e", true, 1.0},
+        {"1e+", true, 1.0},
+        {"1e+x", true, 1.0},
+        {".", false, kUnread},
+        {"-.", false, kUnread},
+        {"+.5", true, 0.5},
+        {".e1", false, kUnread},
+        {"0x", false, kUnread},
+        {"0x1p", true, 1.0},
+        {"0x.p1", true, 0.0},
+        {"0x1.8p1", true, 3.0},
+        {"0X1P-2", true, 0.25},
+        {"inf", true, kInf},
+        {"INFINITY", true, kInf},
+        {"infin", false, kUnread},
+        {"infx", true, kInf},
+        {"in", false, kUnread},
+        {"infinit", false, kUnread},
+        {"-inf", true, -kInf},
+        {"+infinity", true, kInf},
+        {"nan", true, kNaN},
+        {"nan(abc)", true, kNaN},
+        {"-nan", true, -kNaN},
+        {"na", false, kUnread},
+        {"naN(", true, kNaN},  // an unclosed NaN suffix: the NaN is read, the parenthesis not
+        {"nan(abc", true, kNaN},
+        {"-nan(1)x", true, -kNaN},
+        {"1.5e3x", true, 1500.0},
+        {"0x1g", true, 1.0},
+        {"1.", true, 1.0},
+        {"00012", true, 12.0},
+        {"+-1", false, kUnread},
+        {"0xp3", false, kUnread},
+        {"0x.8", true, 0.5},
+        {"1e-400", true, 0.0},
+        {"1e400", true, kInf},
+        {"0x1.fffffffffffff8p1023", true, kInf},
+        {"4.9e-324", true, 0x0.0000000000001p-1022},
+        {"2.4e-324", true, 0.0},
+        {"1,5", true, 1.0},
+        {"0x.", true, 0.0},
+        {"0x.g", true, 0.0},
+        {"-0x1p3", true, -8.0},
+        {"0x1.p", true, 1.0},
+        {"0x1.p+", true, 1.0},
+        {"0x1e", true, 30.0},
+        {"0xg", false, kUnread},
+        {"0x0", true, 0.0},
+        {"-0x.p1", true, -0.0},
+        {"0x1p-2000", true, 0.0},
+        {"0x1p2000", true, kInf},
+        {"1e-5000000000000000000000", true, 0.0},
+        {"1e5000000000000000000000", true, kInf},
+        {"-0", true, -0.0},
+        {".5.5", true, 0.5},
+        {"1e+-3", true, 1.0},
+        {"  \n\t 5", true, 5.0},
+        {"\v5", true, 5.0},
+        {"0x.P", true, 0.0},
+        {"5e", true, 5.0},
+        {"123456789012345678901234567890", true, 0x1.8ee90ff6c373ep+96},
+        {"0.000000000000000000000000000000000000000000001e-300", true, 0.0},
+        {"1797693134862315708145274237317043567981e269", true, 0x1.fffffffffffffp+1023},
+        {"1797693134862315708145274237317043567981e270", true, kInf},
+        {"0.1", true, 0x1.999999999999ap-4},
+        {"3.14159265358979323846264338327950288", true, 0x1.921fb54442d18p+1},
+        {"2.2250738585072011e-308", true, 0x0.fffffffffffffp-1022},
+        {"0x1.0000000000001p0", true, 0x1.0000000000001p+0},
+        {"0x1.00000000000008p0", true, 1.0},  // a tie rounds to even
+        {"", false, kUnread},
     };
-    for (const char* text : texts) {
-        double want = -7.0;
-        double have = -7.0;
-        bool wantRead = libraryDouble(text, want);
-        bool haveRead = scanDouble(text, have) != nullptr;
-        EXPECT_EQ(haveRead, wantRead) << "text \"" << text << "\"";
-        EXPECT_TRUE(sameDouble(have, want)) << "text \"" << text << "\": have " << have << ", want " << want;
+    for (const DoubleCase& c : cases) {
+        double have = kUnread;
+        bool haveRead = scanDouble(c.text, have) != nullptr;
+        EXPECT_EQ(haveRead, c.wantRead) << "text \"" << c.text << "\"";
+        EXPECT_TRUE(sameDouble(have, c.want)) << "text \"" << c.text << "\": have " << have << ", want " << c.want;
     }
 }
 
-// Random texts over the characters that matter to numbers, against the library's scans.
+// Random texts over the characters that matter to numbers, against the library's scans where C libraries agree.
 TEST(ScanNumbers, AgreeWithTheLibraryScanOnRandomTexts) {
     const std::string alphabet = "0123456789.eEpPxX+-infatyINFATY( )\t\n\rabcdef";
     std::mt19937 random(20261222);
@@ -241,6 +264,9 @@ TEST(ScanNumbers, AgreeWithTheLibraryScanOnRandomTexts) {
         std::string text;
         for (int i = size(random); i > 0; --i) {
             text += alphabet[pick(random)];
+        }
+        if (hasNaNSuffix(text)) {
+            continue;
         }
         double wantDouble = -7.0;
         double haveDouble = -7.0;
