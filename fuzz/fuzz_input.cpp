@@ -17,7 +17,9 @@ namespace {
 constexpr std::string_view marker = "***NEWFILE***:";
 
 void keep(std::vector<NamedFile>& files, std::string name, const std::uint8_t* first, const std::uint8_t* last) {
-    auto same = std::find_if(files.begin(), files.end(), [&](const NamedFile& file) { return file.name == name; });
+    auto same = std::find_if(files.begin(), files.end(), [&](const NamedFile& file) {
+        return file.name == name;
+    });
     if (same != files.end()) {
         files.erase(same);
     }

@@ -107,8 +107,9 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool plainNumber(const char* value) {
     const std::size_t length = std::strcspn(value, " \t\r\n");
     const char* end = value + length;
-    return length > 0 && std::strspn(value, "0123456789+-.eE") == length &&
-           std::find_if(value, end, [](char c) { return c >= '0' && c <= '9'; }) != end;
+    return length > 0 && std::strspn(value, "0123456789+-.eE") == length && std::find_if(value, end, [](char c) {
+                                                                                return c >= '0' && c <= '9';
+                                                                            }) != end;
 }
 
 // keyword's value when its line at match is read alike by the scanner and by GDAL's reader: the keyword at the
@@ -171,7 +172,9 @@ bool collectKeys(const char* text, std::int32_t textLength, std::vector<Found>& 
         }
         found.push_back({matches[key], key, *value});
     }
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.at < b.at; });
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.at < b.at;
+    });
     return true;
 }
 

@@ -24,8 +24,9 @@ std::string joinedSidePath(const std::string& imagePath, const std::string& exte
 }
 
 std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char letter) { return static_cast<char>(std::toupper(letter)); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char letter) {
+        return static_cast<char>(std::toupper(letter));
+    });
     return text;
 }
 

@@ -35,7 +35,7 @@ NativeFile openForReading(const std::string& path, std::string& error) {
 }
 
 std::optional<std::uint64_t> regularFileSize(NativeFile file) {
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(static_cast<int>(file), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }

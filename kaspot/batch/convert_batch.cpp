@@ -127,7 +127,9 @@ std::string failureOf(Work work) {
 
 bool convertJob(const Job& job, const ConvertOne& convert, unsigned imagesAtOnce, BatchProgress& progress) {
     BatchRows rows(progress, job.bytes);
-    std::string failure = failureOf([&] { convert(job.image, job.output, imagesAtOnce, rows); });
+    std::string failure = failureOf([&] {
+        convert(job.image, job.output, imagesAtOnce, rows);
+    });
     progress.fileDone(job.bytes, rows.counted());
     if (!failure.empty()) {
         progress.message("kaspot: " + job.image + ": " + failure);

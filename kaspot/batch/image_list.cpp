@@ -17,8 +17,9 @@ bool hasImageExtension(const std::string& name) {
     if (name.size() <= length) {
         return false;
     }
-    return std::equal(name.end() - length, name.end(), extension,
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return std::equal(name.end() - length, name.end(), extension, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
 void addFolder(const std::string& folder, std::vector<ListedImage>& listed) {

@@ -13,8 +13,9 @@ namespace kaspot {
 namespace {
 
 unsigned jobCount(const std::string& text) {
-    bool digits = !text.empty() && text.size() <= 2 &&
-                  std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    bool digits = !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return std::isdigit(c) != 0;
+    });
     unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
     if (count < 1 || count > mostJobs) {
         usageError("convert", "--jobs takes a number from 1 to " + std::to_string(mostJobs) + ", not " + text);
@@ -35,15 +36,25 @@ void takeFormat(ConvertOptions& options, const std::string& extension) {
 const OptionTable<ConvertOptions> convertOptions = {
     {{"--to", "FORMAT", "png, tif, tiff, ppm or pgm: the format of every output, and the extension"}, takeFormat},
     {{"--overwrite", nullptr, "replace outputs that exist (the form IMAGE OUTPUT always replaces)"},
-     [](ConvertOptions& options, const std::string&) { options.overwrite = true; }},
+     [](ConvertOptions& options, const std::string&) {
+         options.overwrite = true;
+     }},
     {{"--jobs", "N", "convert N images at once (1 to 32; the number of processors by default)"},
-     [](ConvertOptions& options, const std::string& count) { options.jobs = jobCount(count); }},
+     [](ConvertOptions& options, const std::string& count) {
+         options.jobs = jobCount(count);
+     }},
     {{"--module", "PATH", "load the module from PATH"},
-     [](ConvertOptions& options, const std::string& path) { options.modulePath = path; }},
+     [](ConvertOptions& options, const std::string& path) {
+         options.modulePath = path;
+     }},
     {{"--no-progress", nullptr, "never show the progress bar (shown for large images when stderr is a terminal)"},
-     [](ConvertOptions& options, const std::string&) { options.progress = false; }},
+     [](ConvertOptions& options, const std::string&) {
+         options.progress = false;
+     }},
     {{"--uncompressed", nullptr, "write TIFF strips without compression (Deflate otherwise)"},
-     [](ConvertOptions& options, const std::string&) { options.compression.tiffDeflate = false; }},
+     [](ConvertOptions& options, const std::string&) {
+         options.compression.tiffDeflate = false;
+     }},
     {{"--level", "N",
       "compression level of PNG and Deflate TIFF, 1 (fastest) to 9 (smallest);\n"
       "6 by default"},
@@ -51,9 +62,13 @@ const OptionTable<ConvertOptions> convertOptions = {
          options.compression.level = static_cast<int>(wholeNumber(level, 1, 9, "--level", "convert"));
      }},
     {{"--fast", nullptr, "the same as --level 1"},
-     [](ConvertOptions& options, const std::string&) { options.compression.level = 1; }},
+     [](ConvertOptions& options, const std::string&) {
+         options.compression.level = 1;
+     }},
     {{"--best", nullptr, "the same as --level 9"},
-     [](ConvertOptions& options, const std::string&) { options.compression.level = 9; }},
+     [](ConvertOptions& options, const std::string&) {
+         options.compression.level = 9;
+     }},
     {{"--threads", "N",
       "compress each PNG or Deflate TIFF on N threads (1 to 256); by default the\n"
       "processors kaspot may use, shared among the images converted at once.\n"
@@ -62,7 +77,9 @@ const OptionTable<ConvertOptions> convertOptions = {
          options.compression.threads = wholeNumber(threads, 1, mostThreads, "--threads", "convert");
      }},
     {{"--help", nullptr, "print this help and exit"},
-     [](ConvertOptions& options, const std::string&) { options.help = true; }},
+     [](ConvertOptions& options, const std::string&) {
+         options.help = true;
+     }},
 };
 
 // Without --to: IMAGE OUTPUT, the format from OUTPUT's extension. With it: IMAGE... FOLDER, or IMAGE -.

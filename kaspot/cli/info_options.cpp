@@ -11,11 +11,17 @@ const OptionTable<InfoOptions> infoOptions = {
     {{"--json", nullptr,
       "print one JSON object a line instead of text, one for each image (with \"error\"\n"
       "when it cannot be read)"},
-     [](InfoOptions& options, const std::string&) { options.json = true; }},
+     [](InfoOptions& options, const std::string&) {
+         options.json = true;
+     }},
     {{"--module", "PATH", "load the module from PATH"},
-     [](InfoOptions& options, const std::string& path) { options.modulePath = path; }},
+     [](InfoOptions& options, const std::string& path) {
+         options.modulePath = path;
+     }},
     {{"--help", nullptr, "print this help and exit"},
-     [](InfoOptions& options, const std::string&) { options.help = true; }},
+     [](InfoOptions& options, const std::string&) {
+         options.help = true;
+     }},
 };
 
 }  // namespace

@@ -84,8 +84,9 @@ std::string optionHelp(const std::vector<OptionText>& options) {
 unsigned wholeNumber(const std::string& text, unsigned low, unsigned high, const std::string& option,
                      const std::string& command) {
     unsigned long value = 0;
-    bool digits = !text.empty() && text.size() <= 9 &&
-                  std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool digits = !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+    });
     if (digits) {
         value = std::stoul(text);
     }

@@ -58,8 +58,9 @@ std::vector<OptionText> textsOf(const OptionTable<Settings>& table) {
 template <typename Settings>
 Arguments parseOptions(const Arguments& arguments, const OptionTable<Settings>& table, const std::string& command,
                        Settings& settings) {
-    return parseArguments(arguments, textsOf(table), command,
-                          [&](std::size_t option, const std::string& value) { table[option].take(settings, value); });
+    return parseArguments(arguments, textsOf(table), command, [&](std::size_t option, const std::string& value) {
+        table[option].take(settings, value);
+    });
 }
 
 template <typename Settings>

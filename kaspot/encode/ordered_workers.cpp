@@ -10,7 +10,9 @@ OrderedWorkers::OrderedWorkers(unsigned threads, Run run, Emit emit)
       emit_(std::move(emit)),
       done_(slotsFor(threads), 0),
       failures_(done_.size()),
-      workers_(threads > 1 ? threads : 0, [this](std::size_t worker) { work(worker); }) {}
+      workers_(threads > 1 ? threads : 0, [this](std::size_t worker) {
+          work(worker);
+      }) {}
 
 OrderedWorkers::~OrderedWorkers() { stop(); }
 
@@ -52,7 +54,9 @@ void OrderedWorkers::drain() {
 void OrderedWorkers::work(std::size_t worker) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        queuedOrStopping_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+        queuedOrStopping_.wait(lock, [this] {
+            return stopping_ || !queued_.empty();
+        });
         if (stopping_) {
             return;
         }
@@ -83,7 +87,9 @@ void OrderedWorkers::emitOldest() {
     std::exception_ptr failure;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        slotDone_.wait(lock, [this, slot] { return done_[slot] != 0; });
+        slotDone_.wait(lock, [this, slot] {
+            return done_[slot] != 0;
+        });
         done_[slot] = 0;
         std::swap(failure, failures_[slot]);
     }

@@ -15,8 +15,9 @@ std::optional<OutputFormat> formatForPath(const std::string& path) {
         return std::nullopt;
     }
     std::string extension = path.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
     if (extension == "png") {
         return OutputFormat::png;
     }

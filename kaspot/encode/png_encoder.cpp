@@ -203,8 +203,13 @@ public:
           pieces_(OrderedWorkers::slotsFor(compression.threads)),
           states_(std::max(1u, compression.threads)),
           workers_(
-              compression.threads, [this](std::size_t slot, std::size_t worker) { compress(slot, worker); },
-              [this](std::size_t slot) { emit(slot); }) {
+              compression.threads,
+              [this](std::size_t slot, std::size_t worker) {
+                  compress(slot, worker);
+              },
+              [this](std::size_t slot) {
+                  emit(slot);
+              }) {
         if (shape.width > PNG_UINT_31_MAX || shape.height > PNG_UINT_31_MAX) {
             throw HostError(exitUnsupported, "PNG cannot hold an image of " + std::to_string(shape.width) + " x " +
                                                  std::to_string(shape.height) + " pixels");

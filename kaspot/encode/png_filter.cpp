@@ -65,14 +65,21 @@ std::uint64_t RowFilter::apply(int type, const std::uint8_t* row, const std::uin
     std::uint8_t* filtered = out + 1;
     switch (type) {
         case none:
-            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int, int, int) { return 0; });
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int, int, int) {
+                return 0;
+            });
         case sub:
-            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int left, int, int) { return left; });
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int left, int, int) {
+                return left;
+            });
         case up:
-            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int, int above, int) { return above; });
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int, int above, int) {
+                return above;
+            });
         case average:
-            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered,
-                              [](int left, int above, int) { return (left + above) >> 1; });
+            return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, [](int left, int above, int) {
+                return (left + above) >> 1;
+            });
         default:
             return filterWith(row, prior, rowBytes_, pixelBytes_, filtered, paethPredictor);
     }

@@ -289,8 +289,13 @@ public:
           compressors_(std::max(1u, compression.threads)),
           differences_(std::max(1u, compression.threads)),
           workers_(
-              compression.threads, [this](std::size_t slot, std::size_t worker) { compress(slot, worker); },
-              [this](std::size_t slot) { emit(slot); }) {}
+              compression.threads,
+              [this](std::size_t slot, std::size_t worker) {
+                  compress(slot, worker);
+              },
+              [this](std::size_t slot) {
+                  emit(slot);
+              }) {}
 
     void writeRow(const std::uint8_t* row) override {
         std::copy(row, row + rowBytes_, nextRowPlace());

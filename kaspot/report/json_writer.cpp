@@ -10,7 +10,9 @@ namespace {
 
 // The length of the valid UTF-8 sequence at text[at], or 0 when none starts there.
 std::size_t utf8Length(const std::string& text, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(text[i]);
+    };
     unsigned char lead = byte(at);
     std::size_t length = lead < 0x80                   ? 1
                          : lead >= 0xC2 && lead < 0xE0 ? 2

@@ -28,7 +28,7 @@ std::string lastCError() { return std::strerror(errno); }
 std::string pathAsUtf8(const std::string& path) { return path; }
 
 bool isDirectory(const std::string& path) {
-    struct stat status {};
+    struct stat status = {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
@@ -52,8 +52,8 @@ std::optional<std::vector<std::string>> directoryEntries(const std::string& dire
 std::string comparableName(const std::string& name) { return name; }
 
 std::optional<bool> sameExistingFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
+    struct stat a = {};
+    struct stat b = {};
     if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) {
         return std::nullopt;
     }
@@ -182,7 +182,7 @@ std::FILE* createUnnamedFile(const std::string& directory) {
         return nullptr;  // a file system or kernel without unnamed files
     }
     // The name is given through /proc: without it the finished file could not be named.
-    struct stat status {};
+    struct stat status = {};
     std::string unused;
     if (::stat(descriptorPath(descriptor).c_str(), &status) != 0) {
         ::close(descriptor);
@@ -236,7 +236,7 @@ void removeIfLeftOver(const std::string& path) {
     if (descriptor < 0) {
         return;
     }
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && changedBeforeStart(status) &&
         holdWhileOpen(descriptor)) {
         ::unlink(path.c_str());
@@ -251,7 +251,9 @@ namespace {
 InterruptSlots<PATH_MAX> interruptedTemporaries;
 
 void removeTemporariesAndDie(int signalNumber) {
-    interruptedTemporaries.removeAll([](const char* path) { ::unlink(path); });
+    interruptedTemporaries.removeAll([](const char* path) {
+        ::unlink(path);
+    });
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }

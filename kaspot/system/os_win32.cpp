@@ -232,7 +232,9 @@ namespace {
 InterruptSlots<MAX_PATH + 1> interruptedTemporaries;
 
 BOOL WINAPI removeTemporariesOnInterrupt(DWORD /*event*/) {
-    interruptedTemporaries.removeAll([](const char* path) { DeleteFileA(path); });
+    interruptedTemporaries.removeAll([](const char* path) {
+        DeleteFileA(path);
+    });
     return FALSE;  // the default handler then ends the process
 }
 

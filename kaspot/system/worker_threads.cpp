@@ -28,7 +28,9 @@ void WorkerThreads::join() {
 }
 
 void runSideBySide(unsigned count, const std::function<void()>& work) {
-    WorkerThreads helpers(count > 1 ? count - 1 : 0, [&work](std::size_t) { work(); });
+    WorkerThreads helpers(count > 1 ? count - 1 : 0, [&work](std::size_t) {
+        work();
+    });
     work();
     helpers.join();
 }

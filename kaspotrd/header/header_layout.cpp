@@ -18,7 +18,9 @@ constexpr std::array<const char*, keyCount> layoutKeywords = {
 
 bool readLayout(const char* text, std::int32_t textLength, RasterDescription& description) {
     const std::array<const char*, keyCount> found = locateKeywords(layoutKeywords, text, textLength);
-    auto read = [&](LayoutKey key, std::int32_t& field) { return readLongAt(found[key], layoutKeywords[key], field); };
+    auto read = [&](LayoutKey key, std::int32_t& field) {
+        return readLongAt(found[key], layoutKeywords[key], field);
+    };
     if (!read(ncols, description.width) || !read(nrows, description.height)) {
         return false;
     }

@@ -19,7 +19,7 @@ NativeHandle openForReading(const char* path) noexcept {
     if (fd < 0) {
         return invalidHandle;
     }
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return invalidHandle;
@@ -28,7 +28,7 @@ NativeHandle openForReading(const char* path) noexcept {
 }
 
 bool queryLength(NativeHandle file, std::uint64_t& length) noexcept {
-    struct stat status {};
+    struct stat status = {};
     if (::fstat(static_cast<int>(file), &status) != 0 || status.st_size < 0) {
         return false;
     }
@@ -60,7 +60,7 @@ void* allocateZeroed(std::size_t size) noexcept { return std::calloc(size == 0 ?
 void release(void* block) noexcept { std::free(block); }
 
 bool entryExists(const char* path) noexcept {
-    struct stat status {};
+    struct stat status = {};
     return ::lstat(path, &status) == 0;
 }
 

@@ -96,9 +96,16 @@ Table tableKind(const ColorTable& table) {
 }
 
 std::string distinctColourTable() {
-    return testing::colorTableText([](int i) { return static_cast<std::uint8_t>(255 - i); },
-                                   [](int i) { return static_cast<std::uint8_t>(i); },
-                                   [](int) { return std::uint8_t{7}; });
+    return testing::colorTableText(
+        [](int i) {
+            return static_cast<std::uint8_t>(255 - i);
+        },
+        [](int i) {
+            return static_cast<std::uint8_t>(i);
+        },
+        [](int) {
+            return std::uint8_t{7};
+        });
 }
 
 // A word longer than any string kept inside its own object, so that reading it allocates.
@@ -260,7 +267,9 @@ std::vector<Scenario> scenarios() {
              return answer(-1);
          }},
         {"open, three bands", Operation::open, threeBandHeader, threeBands, colours.c_str(), nullptr,
-         [](const FaultPoint&) { return answer(0, Table::untouched); }},  // the header, band buffers, the word
+         [](const FaultPoint&) {
+             return answer(0, Table::untouched);
+         }},  // the header, band buffers, the word
     };
 }
 

@@ -86,13 +86,27 @@ TEST(FileFaults, HeaderThatChangesBetweenIdentifyAndOpen) {
         std::size_t wantRows;
     };
     const Case cases[] = {
-        {"deleted", [](const std::string& header) { std::filesystem::remove(header); }, 0, 0},
-        {"truncated to nothing", [](const std::string& header) { std::filesystem::resize_file(header, 0); }, 0, 0},
+        {"deleted",
+         [](const std::string& header) {
+             std::filesystem::remove(header);
+         },
+         0, 0},
+        {"truncated to nothing",
+         [](const std::string& header) {
+             std::filesystem::resize_file(header, 0);
+         },
+         0, 0},
         // Still loads; the layout stays as identified.
-        {"truncated to its first line", [](const std::string& header) { std::filesystem::resize_file(header, 8); }, 1,
-         2},
-        {"grown past 1 MiB", [](const std::string& header) { std::filesystem::resize_file(header, (1u << 20) + 1); }, 0,
-         0},
+        {"truncated to its first line",
+         [](const std::string& header) {
+             std::filesystem::resize_file(header, 8);
+         },
+         1, 2},
+        {"grown past 1 MiB",
+         [](const std::string& header) {
+             std::filesystem::resize_file(header, (1u << 20) + 1);
+         },
+         0, 0},
         {"replaced by a directory", replaceWithDirectory, 0, 0},
         {"replaced by a FIFO", replaceWithFifo, 0, 0},
     };
@@ -100,7 +114,9 @@ TEST(FileFaults, HeaderThatChangesBetweenIdentifyAndOpen) {
         TempDir dir;
         std::string image = testing::writeImage(dir, "scene", header4x2, testing::patternBytes(8, 1));
         testing::HeldResources before = testing::heldResources();
-        Opened result = identifyChangeAndOpen(image, [&] { c.change(dir.path("scene.hdr")); });
+        Opened result = identifyChangeAndOpen(image, [&] {
+            c.change(dir.path("scene.hdr"));
+        });
         EXPECT_EQ(result.identified, 2) << c.name;
         EXPECT_EQ(result.opened, c.wantOpened) << c.name;
         EXPECT_EQ(result.rows, c.wantRows) << c.name;
@@ -126,7 +142,15 @@ TEST(FileFaults, HeaderThatIsNotARegularFileIsNotRecognisedAndNeverBlocks) {
 
 TEST(FileFaults, ColourTableThatIsAFifoCountsAsAbsent) {
     std::string palette = testing::colorTableText(
-        [](int) { return std::uint8_t{9}; }, [](int) { return std::uint8_t{8}; }, [](int) { return std::uint8_t{7}; });
+        [](int) {
+            return std::uint8_t{9};
+        },
+        [](int) {
+            return std::uint8_t{8};
+        },
+        [](int) {
+            return std::uint8_t{7};
+        });
     for (bool withPal : {false, true}) {
         TempDir dir;
         std::string image = testing::writeImage(dir, "scene", header4x2, testing::patternBytes(8, 1));
@@ -187,9 +211,16 @@ TEST(FileFaults, AwkwardPathsFindTheirSideFiles) {
         TempDir dir;
         std::string image = dir.write(c.image, testing::patternBytes(8, 1));
         dir.write(c.header, header4x2);
-        dir.write(c.clr,
-                  testing::colorTableText([](int) { return std::uint8_t{1}; }, [](int) { return std::uint8_t{2}; },
-                                          [](int) { return std::uint8_t{3}; }));
+        dir.write(c.clr, testing::colorTableText(
+                             [](int) {
+                                 return std::uint8_t{1};
+                             },
+                             [](int) {
+                                 return std::uint8_t{2};
+                             },
+                             [](int) {
+                                 return std::uint8_t{3};
+                             }));
         Opened result = identifyChangeAndOpen(image, [] {});
         EXPECT_EQ(result.identified, 2) << c.image;
         EXPECT_EQ(result.opened, 1) << c.image;

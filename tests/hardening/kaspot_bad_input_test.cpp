@@ -80,13 +80,20 @@ const BadInput badInputs[] = {
      },
      6, "refused to open"},
     {"KeysWithoutValues",
-     [](const TempDir& dir) { return convert(writeImage(dir, "bare", "NCOLS\nNROWS\n", {}), dir.path("out.png")); }, 7,
-     "has no pixels (0 x 0)"},
+     [](const TempDir& dir) {
+         return convert(writeImage(dir, "bare", "NCOLS\nNROWS\n", {}), dir.path("out.png"));
+     },
+     7, "has no pixels (0 x 0)"},
     {"NoRows",
-     [](const TempDir& dir) { return convert(writeImage(dir, "flat", "NCOLS 4\nNROWS 0\n", {}), dir.path("out.tif")); },
+     [](const TempDir& dir) {
+         return convert(writeImage(dir, "flat", "NCOLS 4\nNROWS 0\n", {}), dir.path("out.tif"));
+     },
      7, "has no pixels (4 x 0)"},
     {"EmptyHeaderAndImage",
-     [](const TempDir& dir) { return convert(writeImage(dir, "empty", "", {}), dir.path("out.png")); }, 5, "empty.hdr"},
+     [](const TempDir& dir) {
+         return convert(writeImage(dir, "empty", "", {}), dir.path("out.png"));
+     },
+     5, "empty.hdr"},
     {"EmptyImage",
      [](const TempDir& dir) {
          return convert(writeImage(dir, "nothing", "NCOLS 4\nNROWS 5\n", {}), dir.path("out.pgm"));
@@ -125,8 +132,9 @@ TEST_P(KaspotBadInput, OneLineTheExitCodeNoOutputInputsUnchanged) {
     EXPECT_FALSE(exists(arguments.back())) << "no output, not even in part";
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, KaspotBadInput, ::testing::ValuesIn(badInputs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, KaspotBadInput, ::testing::ValuesIn(badInputs), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 }  // namespace
 }  // namespace kaspot::testing

@@ -40,9 +40,16 @@ struct Image {
 };
 
 std::vector<Image> variedImages() {
-    static const std::string table = testing::colorTableText([](int i) { return static_cast<std::uint8_t>(i / 2); },
-                                                             [](int i) { return static_cast<std::uint8_t>(255 - i); },
-                                                             [](int) { return std::uint8_t{64}; });
+    static const std::string table = testing::colorTableText(
+        [](int i) {
+            return static_cast<std::uint8_t>(i / 2);
+        },
+        [](int i) {
+            return static_cast<std::uint8_t>(255 - i);
+        },
+        [](int) {
+            return std::uint8_t{64};
+        });
     return {
         {"grey", "NCOLS 16\nNROWS 8\n", testing::patternBytes(128, 1), nullptr, nullptr},
         {"clr", "NCOLS 16\nNROWS 8\nXDIM 10\nYDIM 10\nMAPUNITS meters\n", testing::patternBytes(128, 2), table.c_str(),

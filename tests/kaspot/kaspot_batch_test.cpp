@@ -273,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, StandardOutputTest,
                                            StandardOutputCase{"OneBandPpm", true, "ppm", decodeNetpbm, true},
                                            StandardOutputCase{"ThreeBandPpm", false, "ppm", decodeNetpbm, false},
                                            StandardOutputCase{"OneBandPgm", true, "pgm", decodeNetpbm, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(StandardOutput, AFailureWritesNothingThere) {
     TempDir dir;

@@ -104,11 +104,15 @@ OneBandLayout overABlock() {
 }
 
 auto oneBand(OneBandLayout layout = {}) {
-    return [layout](const TempDir& dir) { return writeOneBand(dir, "relief", layout); };
+    return [layout](const TempDir& dir) {
+        return writeOneBand(dir, "relief", layout);
+    };
 }
 
 auto threeBand(int order, std::uint32_t width = 6, std::uint32_t height = 4) {
-    return [=](const TempDir& dir) { return writeThreeBand(dir, "scene", order, width, height); };
+    return [=](const TempDir& dir) {
+        return writeThreeBand(dir, "scene", order, width, height);
+    };
 }
 
 const ConvertCase convertCases[] = {
@@ -222,8 +226,9 @@ TEST_P(ConvertTest, WritesEveryPixelAndColour) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest, ::testing::ValuesIn(convertCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, ConvertTest, ::testing::ValuesIn(convertCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 TEST(Convert, WritesUncompressedTiffOnRequestWithTheSamePixels) {
     TempDir dir;
@@ -269,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
     Headers, TiffResolutionTest,
     ::testing::Values(ResolutionCase{"MetersPerPixel", true, oneBandXResolution, oneBandYResolution, 3},
                       ResolutionCase{"InchesPerPixel", false, threeBandXResolution, threeBandYResolution, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) {
+        return std::string(info.param.name);
+    });
 
 // An infinite resolution (XDIM 0) has no TIFF form: the tags are left out and the pixels still written.
 TEST(TiffResolution, LeftOutWhenTheReaderAnswersInfinity) {
@@ -303,11 +310,15 @@ struct SideFileCase {
 // Renames the image and its side files to capitals, as a camera card or an old archive holds them.
 WrittenImage inCapitals(const TempDir& dir, WrittenImage image, const std::string& base) {
     std::string upper = base;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) {
+        return std::toupper(c);
+    });
     for (const char* extension : {".bil", ".hdr", ".clr"}) {
         std::string from = dir.path(base + extension);
         std::string to = dir.path(upper + extension);
-        std::transform(to.end() - 4, to.end(), to.end() - 4, [](unsigned char c) { return std::toupper(c); });
+        std::transform(to.end() - 4, to.end(), to.end() - 4, [](unsigned char c) {
+            return std::toupper(c);
+        });
         std::rename(from.c_str(), to.c_str());
     }
     image.path = dir.path(upper + ".BIL");
@@ -317,13 +328,23 @@ WrittenImage inCapitals(const TempDir& dir, WrittenImage image, const std::strin
 const std::string longFolder = std::string(120, 'a') + "/" + std::string(150, 'b');
 
 const SideFileCase sideFileCases[] = {
-    {"PaletteInCapitals", [](const TempDir& dir) { return inCapitals(dir, writeOneBand(dir, "relief", {}), "relief"); },
+    {"PaletteInCapitals",
+     [](const TempDir& dir) {
+         return inCapitals(dir, writeOneBand(dir, "relief", {}), "relief");
+     },
      true},
     {"BlueFirstInCapitals",
-     [](const TempDir& dir) { return inCapitals(dir, writeThreeBand(dir, "scene", 321), "scene"); }, false},
+     [](const TempDir& dir) {
+         return inCapitals(dir, writeThreeBand(dir, "scene", 321), "scene");
+     },
+     false},
 #if !defined(_WIN32)
     // Windows file calls stop at 260 characters; the module takes the native limit.
-    {"HeaderPathPast260", [](const TempDir& dir) { return writeOneBand(dir, longFolder + "/relief", {}); }, true},
+    {"HeaderPathPast260",
+     [](const TempDir& dir) {
+         return writeOneBand(dir, longFolder + "/relief", {});
+     },
+     true},
 #endif
 };
 
@@ -345,8 +366,9 @@ TEST_P(SideFileTest, ConvertsWithTheSideFilesTheModuleFinds) {
     EXPECT_EQ(decoded.pixels, image.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(SideFiles, SideFileTest, ::testing::ValuesIn(sideFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SideFiles, SideFileTest, ::testing::ValuesIn(sideFileCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 #if defined(_WIN32)
 // Windows paths as a user types them: backslashes only, a folder and a name with dots, an extension in capitals;

@@ -57,8 +57,16 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", dir.write("dem.bil", Bytes(8, 0)), dir.path("o.png")};
      },
      7, "PIXELTYPE FLOAT holds floating-point samples"},
-    {"NoCommand", [](const TempDir&) { return std::vector<std::string>{}; }, 2, "no command given"},
-    {"UnknownCommand", [](const TempDir&) { return std::vector<std::string>{"show"}; }, 2, "unknown command show"},
+    {"NoCommand",
+     [](const TempDir&) {
+         return std::vector<std::string>{};
+     },
+     2, "no command given"},
+    {"UnknownCommand",
+     [](const TempDir&) {
+         return std::vector<std::string>{"show"};
+     },
+     2, "unknown command show"},
     {"InfoUnknownOption",
      [](const TempDir& dir) {
          return std::vector<std::string>{"info", "--colour", relief(dir)};
@@ -233,8 +241,9 @@ TEST_P(ErrorTest, OneLineAnExitCodeAndNothingWritten) {
     EXPECT_EQ(snapshot(dir), before) << "no file appeared, vanished or changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, ErrorTest, ::testing::ValuesIn(errorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, ErrorTest, ::testing::ValuesIn(errorCases), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 TEST(Errors, NotRecognisedNamesTheHeaderItLookedFor) {
     TempDir dir;

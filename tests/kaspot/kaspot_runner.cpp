@@ -178,7 +178,9 @@ RunResult runKaspot(const std::vector<std::string>& arguments, const std::map<st
         return result;
     }
     // Standard error is drained beside standard output, so that neither pipe fills up and stops the child.
-    std::thread errReader([&] { result.err = asText(drain(errReading)); });
+    std::thread errReader([&] {
+        result.err = asText(drain(errReading));
+    });
     result.outBytes = drain(outReading);
     result.out = asText(result.outBytes);
     errReader.join();
@@ -360,7 +362,7 @@ long long bytesOpenIn(int process, const std::string& directory) {
         if (ignored || parent.string() + "/" != prefix) {
             continue;
         }
-        struct stat status {};
+        struct stat status = {};
         if (::stat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
             largest = std::max<long long>(largest, status.st_size);
         }

@@ -288,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(Options, LevelTest,
                                            LevelCase{"Best", {"--best"}, 3}, LevelCase{"Level3", {"--level", "3"}, 1},
                                            LevelCase{"Level7Attached", {"--level=7"}, 3},
                                            LevelCase{"LastOneCounts", {"--best", "--level", "6"}, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A higher level is worth its time: on a scene with noise, --best writes smaller files than --fast.
 TEST(Levels, BestSmallerThanFast) {

@@ -44,8 +44,13 @@ class OrderedWorkersTest : public ::testing::TestWithParam<unsigned> {};
 TEST_P(OrderedWorkersTest, EmitsEveryPieceInTheOrderGiven) {
     Squares squares(GetParam());
     OrderedWorkers workers(
-        GetParam(), [&](std::size_t slot, std::size_t worker) { squares.run(slot, worker); },
-        [&](std::size_t slot) { squares.emitted.push_back(squares.values[slot]); });
+        GetParam(),
+        [&](std::size_t slot, std::size_t worker) {
+            squares.run(slot, worker);
+        },
+        [&](std::size_t slot) {
+            squares.emitted.push_back(squares.values[slot]);
+        });
     submitNumbers(workers, squares, 100);
     workers.drain();
     ASSERT_EQ(squares.emitted.size(), 100u);
@@ -60,8 +65,13 @@ TEST_P(OrderedWorkersTest, AWorkersFailureReachesTheCallerInItsTurn) {
     Squares squares(GetParam());
     squares.failAt = 37;
     OrderedWorkers workers(
-        GetParam(), [&](std::size_t slot, std::size_t worker) { squares.run(slot, worker); },
-        [&](std::size_t slot) { squares.emitted.push_back(squares.values[slot]); });
+        GetParam(),
+        [&](std::size_t slot, std::size_t worker) {
+            squares.run(slot, worker);
+        },
+        [&](std::size_t slot) {
+            squares.emitted.push_back(squares.values[slot]);
+        });
     EXPECT_THROW(
         {
             submitNumbers(workers, squares, 100);
@@ -72,8 +82,9 @@ TEST_P(OrderedWorkersTest, AWorkersFailureReachesTheCallerInItsTurn) {
     EXPECT_EQ(squares.emitted.back(), 36 * 36);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, OrderedWorkersTest, ::testing::Values(1u, 2u, 8u),
-                         [](const auto& info) { return std::to_string(info.param) + "Threads"; });
+INSTANTIATE_TEST_SUITE_P(Threads, OrderedWorkersTest, ::testing::Values(1u, 2u, 8u), [](const auto& info) {
+    return std::to_string(info.param) + "Threads";
+});
 
 // Each worker number is below the thread count, so that state kept per worker is never shared.
 TEST(OrderedWorkers, WorkerNumbersStayBelowTheThreadCount) {

@@ -143,10 +143,16 @@ TEST_F(LoadedModule, DeliversAOneBandImageWithItsColourTable) {
     const Bytes file = kaspotrd::testing::patternBytes(64 + width * height, 11);
     FileStream stream(kaspotrd::testing::writeImage(
         dir, "relief", "NCOLS 37\nNROWS 23\nSKIPBYTES 64\nXDIM 2\nYDIM 4\nMAPUNITS inches\n", file));
-    dir.write("relief.clr",
-              kaspotrd::testing::colorTableText([](int i) { return static_cast<std::uint8_t>(255 - i); },
-                                                [](int i) { return static_cast<std::uint8_t>(i / 2); },
-                                                [](int i) { return static_cast<std::uint8_t>(i ^ 0x55); }));
+    dir.write("relief.clr", kaspotrd::testing::colorTableText(
+                                [](int i) {
+                                    return static_cast<std::uint8_t>(255 - i);
+                                },
+                                [](int i) {
+                                    return static_cast<std::uint8_t>(i / 2);
+                                },
+                                [](int i) {
+                                    return static_cast<std::uint8_t>(i ^ 0x55);
+                                }));
     std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));

@@ -181,9 +181,16 @@ struct UpperCaseImage {
 };
 
 std::string colourTable() {
-    return testing::colorTableText([](int i) { return static_cast<std::uint8_t>(255 - i); },
-                                   [](int i) { return static_cast<std::uint8_t>(i); },
-                                   [](int) { return std::uint8_t{7}; });
+    return testing::colorTableText(
+        [](int i) {
+            return static_cast<std::uint8_t>(255 - i);
+        },
+        [](int i) {
+            return static_cast<std::uint8_t>(i);
+        },
+        [](int) {
+            return std::uint8_t{7};
+        });
 }
 
 TEST(SideFile, AnUpperCaseImageIsReadWithItsUpperCaseSideFiles) {

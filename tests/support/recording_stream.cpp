@@ -105,8 +105,9 @@ const char* RecordingStream::pathName() {
 
 std::vector<StreamCall> RecordingStream::callsOf(const std::string& name) const {
     std::vector<StreamCall> matching;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(matching),
-                 [&](const StreamCall& call) { return call.operation == name; });
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(matching), [&](const StreamCall& call) {
+        return call.operation == name;
+    });
     return matching;
 }
 

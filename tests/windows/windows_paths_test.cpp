@@ -195,7 +195,10 @@ TEST_F(DriveFolder, TakesPathsInTheSystemCodePage) {
         GTEST_SKIP() << "the system code page " << GetACP() << " cannot name the folder";
     }
     const std::string name = bytes;
-    ASSERT_TRUE(std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    ASSERT_TRUE(std::any_of(name.begin(), name.end(),
+                            [](char c) {
+                                return static_cast<unsigned char>(c) >= 0x80;
+                            }))
         << "code page " << GetACP() << " named the folder in ASCII";
     writeImage(std::filesystem::path(folder) / L"sc\u00e8ne.bil", std::filesystem::path(folder) / L"sc\u00e8ne.hdr");
     char imageName[64] = {};

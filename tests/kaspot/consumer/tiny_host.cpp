@@ -15,7 +15,7 @@ namespace {
 class WholeFileStream : public KaFileStream {
 public:
     explicit WholeFileStream(const char* path) : path_(path) {
-        struct stat status {};
+        struct stat status = {};
         size_ = ::stat(path, &status) == 0 ? static_cast<std::uint32_t>(status.st_size) : 0;
     }
     std::int32_t open(KaWord) override { return 1; }
