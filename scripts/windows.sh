@@ -39,7 +39,9 @@ system_imports_only() {
 # The export table holds the two entry points by their plain names and nothing else.
 dll="$build/kaspotrd80.dll"
 tables=$(i686-w64-mingw32-objdump -p "$dll")
-exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$tables" | sed -n 's/^\s*\[ *[0-9]*\] //p')
+# Each entry's name is its line's last word (binutils 2.44 puts the ordinal and the hint before it).
+exports=$(sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$tables" | sed -n 's/^\s*\[ *[0-9]*\] //p' |
+    awk '{ print $NF }')
 [ "$exports" = $'moduleIdentify\nnewKaFileAnalyzer' ] || fail "unexpected exports: $exports"
 echo "windows: $dll exports $(tr '\n' ' ' <<<"$exports")"
 system_imports_only "$dll"
