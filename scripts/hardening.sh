@@ -13,7 +13,8 @@ lint_dirs=$(for dir in kaspotrd host kaspot gdal; do if [ -d "$dir" ]; then prin
 lint_dirs=${lint_dirs% }
 
 run_sanitized_tests() {
-    bash scripts/install-deps.sh build test host gdal archives
+    # clang too, for the contract's checks of the Windows layouts, which run in every build of the tests.
+    bash scripts/install-deps.sh build test host gdal archives fuzz
     cmake --preset asan
     cmake --build --preset asan -j "$jobs"
     ctest --preset asan -j "$jobs"

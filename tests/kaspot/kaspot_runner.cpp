@@ -1,5 +1,6 @@
 // Running the kaspot executable as a user would.
 #include "kaspot/kaspot_runner.h"
+#include "support/temp_dir.h"
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -249,9 +250,9 @@ bool exists(const std::string& path) {
 std::vector<std::string> listDirectory(const std::string& directory) {
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
-         entry.increment(error)) {
-        names.push_back(entry->path().filename().string());
+    for (std::filesystem::directory_iterator entry(kaspotrd::testing::systemPath(directory), error), end;
+         !error && entry != end; entry.increment(error)) {
+        names.push_back(kaspotrd::testing::systemName(entry->path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -263,7 +264,8 @@ void addEntries(const std::string& directory, const std::string& prefix, std::ma
     for (const std::string& name : listDirectory(directory)) {
         std::string path = directory + "/" + name;
         std::error_code error;
-        std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        std::filesystem::file_status status =
+            std::filesystem::symlink_status(kaspotrd::testing::systemPath(path), error);
         if (std::filesystem::is_symlink(status)) {
             std::string text = "-> " + std::filesystem::read_symlink(path, error).string();
             files[prefix + name] = Bytes(text.begin(), text.end());

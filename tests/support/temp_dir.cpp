@@ -9,11 +9,38 @@
 
 #if defined(_WIN32)
 #include <system_error>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
 #include <sys/stat.h>
 #endif
 
 namespace kaspotrd::testing {
+
+#if defined(_WIN32)
+std::filesystem::path systemPath(const std::string& name) {
+    int size = static_cast<int>(name.size());
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, name.data(), size, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return std::filesystem::path(wide);
+}
+
+std::string systemName(const std::filesystem::path& path) {
+    const std::wstring& wide = path.native();
+    int size = static_cast<int>(wide.size());
+    std::string name(
+        static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr)),
+        '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, name.data(), static_cast<int>(name.size()), nullptr, nullptr);
+    return name;
+}
+#else
+std::filesystem::path systemPath(const std::string& name) { return std::filesystem::path(name); }
+
+std::string systemName(const std::filesystem::path& path) { return path.native(); }
+#endif
 
 namespace {
 
@@ -33,19 +60,19 @@ std::filesystem::path makeFreshDirectory() {
 
 }  // namespace
 
-TempDir::TempDir() : root_(makeFreshDirectory().string()) {}
+TempDir::TempDir() : root_(systemName(makeFreshDirectory())) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    std::filesystem::remove_all(systemPath(root_), ignored);
 }
 
 std::string TempDir::path(const std::string& name) const { return root_ + "/" + name; }
 
 std::string TempDir::write(const std::string& name, const std::string& contents) const {
     std::string target = path(name);
-    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories(systemPath(target).parent_path());
+    std::ofstream file(systemPath(target), std::ios::binary | std::ios::trunc);
     file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     if (!file) {
         throw std::runtime_error("cannot write " + target);
@@ -71,14 +98,14 @@ std::string TempDir::directoryOfLength(std::size_t length) const {
         }
         made += "/" + std::string(piece, 'd');
     }
-    std::filesystem::create_directories(made);
+    std::filesystem::create_directories(systemPath(made));
     return made;
 }
 
 bool TempDir::makeSpecialFile(const std::string& name) const {
 #if defined(_WIN32)
     std::error_code error;
-    return std::filesystem::create_directory(path(name), error);
+    return std::filesystem::create_directory(systemPath(path(name)), error);
 #else
     return ::mkfifo(path(name).c_str(), 0600) == 0;
 #endif

@@ -3,10 +3,16 @@
 #define KASPOTRD_TESTS_TEMP_DIR_H
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace kaspotrd::testing {
+
+// A name as the system's narrow file calls take it, as a path and back: on Windows in the system code page
+// (the C++ library's own conversion of narrow names differs between its releases), elsewhere the bytes as they are.
+std::filesystem::path systemPath(const std::string& name);
+std::string systemName(const std::filesystem::path& path);
 
 class TempDir {
 public:

@@ -68,7 +68,7 @@ TEST(WindowsPaths, SidePathsKeepTheLimitsOfTheWindowsFileCalls) {
 class DriveFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::path(dir.path("drive")).make_preferred();
+        root = testing::systemPath(dir.path("drive")).make_preferred();
         std::filesystem::create_directories(root);
         ASSERT_EQ(root.string().substr(1, 2), ":\\") << "the temporary folder is not on a drive: " << root;
         previousDirectory = std::filesystem::current_path();
@@ -96,7 +96,7 @@ protected:
         std::ofstream file(target, std::ios::binary | std::ios::trunc);
         file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
         EXPECT_TRUE(file.good()) << "cannot write " << target;
-        return target.string();
+        return testing::systemName(target);
     }
 
     testing::TempDir dir;
