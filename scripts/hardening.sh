@@ -29,7 +29,9 @@ run_fuzzers() {
     # runtime (-shared-libsan), which must come first in a process: the fuzzers run with it preloaded.
     cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets) kaspotrd80 gdal_GeoSPOT
     local runtime
-    runtime="$(clang++ -print-runtime-dir)/libclang_rt.asan-$(uname -m).so"
+    runtime=$(clang++ -print-file-name="libclang_rt.asan-$(uname -m).so")
+    [ -f "$runtime" ] || runtime=$(clang++ -print-file-name=libclang_rt.asan.so)
+    [ -f "$runtime" ] || { echo "fuzz: clang++ has no shared AddressSanitizer runtime (libclang-rt-dev)" >&2; exit 1; }
     for target in $fuzz_targets; do
         mkdir -p "build-fuzz/corpus/$target"
         log="build-fuzz/fuzz-$target.log"

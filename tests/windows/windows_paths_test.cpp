@@ -95,7 +95,7 @@ protected:
         std::filesystem::create_directories(target.parent_path());
         std::ofstream file(target, std::ios::binary | std::ios::trunc);
         file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        EXPECT_TRUE(file.good()) << "cannot write " << target;
+        EXPECT_TRUE(file.good()) << "cannot write " << testing::systemName(target);
         return testing::systemName(target);
     }
 
