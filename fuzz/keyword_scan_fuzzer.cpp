@@ -64,7 +64,8 @@ void compareDouble(const char* text, std::size_t size) {
     errno = 0;
     int read = std::sscanf(text, "%lf%n", &libraryValue, &consumed);
     if (read != 1) {
-        if (end != nullptr) {
+        // C libraries differ on a NaN followed by an unclosed "(": some read the NaN, others nothing.
+        if (end != nullptr && !std::isnan(value)) {
             fail("scanDouble read a number where sscanf read none", text);
         }
         return;

@@ -1,5 +1,6 @@
 // A recording host stream over a real file.
 #include "support/recording_stream.h"
+#include "support/temp_dir.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +29,7 @@ void RecordingStream::enter(const std::string& operation) {
 std::int32_t RecordingStream::open(KaWord mode) {
     enter("open");
     if (openAnswer != 0) {
-        std::ifstream file(path_, std::ios::binary);
+        std::ifstream file(systemPath(path_), std::ios::binary);
         contents_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         position_ = 0;
         opened_ = true;
@@ -90,7 +91,7 @@ std::uint32_t RecordingStream::length() {
         answer = *lengthAnswer;
     } else {
         std::error_code error;
-        std::uintmax_t size = std::filesystem::file_size(path_, error);
+        std::uintmax_t size = std::filesystem::file_size(systemPath(path_), error);
         answer = error ? 0 : static_cast<std::uint32_t>(size);
     }
     calls.push_back({"length", {}, answer});
