@@ -152,7 +152,11 @@ class ImageProgress : public RowProgress {
 public:
     explicit ImageProgress(bool enabled) : enabled_(enabled) {}
     void begin(std::uint32_t rows, std::uint64_t rowBytes) override { bar_.emplace(rows, rowBytes, enabled_); }
-    void rowsDone(std::uint32_t done) override { bar_->update(done); }
+    void rowsDone(std::uint32_t done) override {
+        if (bar_) {
+            bar_->update(done);
+        }
+    }
 
 private:
     bool enabled_;
@@ -188,25 +192,24 @@ void convertToFile(const host::LoadedModule& module, const std::string& imagePat
     output.commit();
 }
 
-void convertToStandardOutput(const host::LoadedModule& module, const ConvertOptions& options) {
+void convertToStandardOutput(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, options.image);
-    RasterShape shape = shapeFor(*image, *options.to);
+    RasterShape shape = shapeFor(*image, format);
     std::FILE* out = os::binaryStandardOutput();
     ImageProgress progress(options.progress);
-    convert(*image, shape, *options.to, out, "standard output", compressionFor(options.compression, 1), progress);
+    convert(*image, shape, format, out, "standard output", compressionFor(options.compression, 1), progress);
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
         throw HostError(exitOutputFailed, "cannot write to standard output: " + os::lastCError());
     }
 }
 
-int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& options) {
+int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {
     BatchOptions batch;
     batch.folder = options.output;
     batch.extension = options.toExtension;
     batch.overwrite = options.overwrite;
     batch.jobs = options.jobs;
     batch.progress = options.progress;
-    OutputFormat format = *options.to;
     return convertBatch(
         options.images, batch,
         [&](const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows) {
@@ -228,9 +231,9 @@ int runConvert(const Arguments& arguments) {
     if (options.to) {
         std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
         if (options.output != standardOutputName) {
-            return convertIntoFolder(*module, options);
+            return convertIntoFolder(*module, options, *options.to);
         }
-        convertToStandardOutput(*module, options);
+        convertToStandardOutput(*module, options, *options.to);
         return exitSuccess;
     }
     refuseOutputOverInput(options.image, options.output);

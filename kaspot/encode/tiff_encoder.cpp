@@ -67,7 +67,7 @@ constexpr std::size_t deflateStripBytes = std::size_t{8} * 1024;
 // TIFF colour maps hold 16-bit intensities: v × 257 maps 0..255 onto 0..65535 exactly.
 constexpr std::uint16_t widen(std::uint8_t value) { return static_cast<std::uint16_t>(value * 257u); }
 
-bool usableResolution(const std::optional<float>& value) { return value && std::isfinite(*value) && *value > 0.0f; }
+bool usableResolution(float value) { return std::isfinite(value) && value > 0.0f; }
 
 // The rows of a Deflate strip: at most deflateStripBytes, at least one row.
 std::uint32_t deflateStripRows(const RasterShape& shape) {
@@ -153,7 +153,8 @@ private:
         if (ok && palette) {
             ok = writeColourMap();
         }
-        if (ok && usableResolution(shape_.xResolution) && usableResolution(shape_.yResolution)) {
+        if (ok && shape_.xResolution && shape_.yResolution && usableResolution(*shape_.xResolution) &&
+            usableResolution(*shape_.yResolution)) {
             ok = TIFFSetField(tiff_, TIFFTAG_XRESOLUTION, *shape_.xResolution) &&
                  TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, *shape_.yResolution) &&
                  TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(shape_.resolutionUnit));

@@ -13,9 +13,9 @@ WorkerThreads::WorkerThreads(unsigned count, const std::function<void(std::size_
             threads_.emplace_back(body, worker);
         }
     } catch (const std::system_error&) {
-        // The system starts no more threads: those already started are the group.
+        return;  // the system starts no more threads: those already started are the group
     } catch (const std::bad_alloc&) {
-        // Nor when the memory for one more is not there.
+        return;  // nor when the memory for one more is not there
     }
 }
 
