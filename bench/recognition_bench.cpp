@@ -5,9 +5,12 @@
 // baseline loads the same two files.
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "front/geospot_analyzer.h"
 #include "header/keyword_scan.h"

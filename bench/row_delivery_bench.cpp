@@ -4,6 +4,7 @@
 // read in order and again from row 0, so the module and memcpy both take every row from main memory.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 
 #include "header/header_layout.h"
 #include "header/keyword_scan.h"

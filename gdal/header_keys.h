@@ -4,6 +4,7 @@
 #ifndef KASPOTRD_GDAL_HEADER_KEYS_H
 #define KASPOTRD_GDAL_HEADER_KEYS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 

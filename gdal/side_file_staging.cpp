@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kaspotrd::gdal {

@@ -3,6 +3,7 @@
 
 #include <cpl_vsi.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace kaspotrd::gdal {

@@ -1,6 +1,8 @@
 // An image on a GDAL virtual path recognised by the module.
 #include "virtual_image.h"
 
+#include <utility>
+
 #include "vsi_stream.h"
 
 namespace kaspotrd::gdal {

@@ -2,6 +2,7 @@
 #include "host/header_check.h"
 
 #include <cctype>
+#include <cstddef>
 
 #include "header/header_layout.h"
 #include "header/keyword_scan.h"

@@ -3,6 +3,7 @@
 #ifndef KASPOTRD_HOST_HOST_SYSTEM_H
 #define KASPOTRD_HOST_HOST_SYSTEM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>

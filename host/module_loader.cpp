@@ -2,6 +2,7 @@
 #include "host/module_loader.h"
 
 #include <cstring>
+#include <utility>
 
 #include "host/host_system.h"
 

@@ -2,6 +2,8 @@
 #include "host/opened_image.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/header_check.h"
 #include "host/host_system.h"

@@ -63,8 +63,10 @@ run_lint() {
     split -l 4 -d -a 4 build-lint/sources.txt build-lint/tidy/sources-
     find build-lint/tidy -name 'sources-*' -print0 | xargs -0 -P "$jobs" -n 1 sh -c \
         'xargs clang-tidy -p build-lint --quiet <"$1" >"$1.log" 2>&1 || true' _
-    cat build-lint/tidy/*.log | { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } \
-        >build-lint/clang-tidy.log
+    # Left out: the counts of warnings in headers not checked, and clang-tidy 19's progress through its files.
+    cat build-lint/tidy/*.log |
+        { grep -vE '^([0-9]+ warnings? (and [0-9]+ errors? )?generated\.|\[[0-9]+/[0-9]+\] Processing file .*)$' ||
+            true; } >build-lint/clang-tidy.log
     if [ -s build-lint/clang-tidy.log ]; then
         cat build-lint/clang-tidy.log
         echo "clang-tidy: findings above" >&2

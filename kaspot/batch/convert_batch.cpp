@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <new>
+#include <utility>
 
 #include "batch/image_list.h"
 #include "batch/input_guard.h"

@@ -1,6 +1,8 @@
 // Keeping kaspot's output away from the files it reads.
 #include "batch/input_guard.h"
 
+#include <optional>
+
 #include "cli/exit_codes.h"
 #include "host/opened_image.h"
 #include "system/os.h"

@@ -2,10 +2,12 @@
 // complete.
 #include "batch/output_file.h"
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/exit_codes.h"

@@ -1,7 +1,13 @@
 // kaspot convert: an image read row by row through the module and written by an encoder, one row at a time; to
 // a file, to standard output, or many images into a folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "batch/convert_batch.h"

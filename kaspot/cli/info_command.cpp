@@ -1,8 +1,13 @@
 // kaspot info: what the module says of itself and of images, as text or as one JSON object a line.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "batch/image_list.h"
 #include "cli/commands.h"

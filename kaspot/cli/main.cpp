@@ -1,6 +1,8 @@
 // kaspot: a host for the kaspotrd80 module that shows GeoSPOT images and converts them to common formats.
+#include <exception>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"

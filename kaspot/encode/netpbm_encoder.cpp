@@ -2,7 +2,12 @@
 // block at a time; a row as large as a block is written as it comes. Rows that go out unchanged may be put
 // straight into the block.
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "cli/exit_codes.h"
 #include "encode/encoders.h"

@@ -1,6 +1,8 @@
 // Pieces of work run on worker threads and handed back in order.
 #include "encode/ordered_workers.h"
 
+#include <utility>
+
 namespace kaspot {
 
 // A system that will not start more threads gets the work done by those it started, or by the calling thread

@@ -18,9 +18,14 @@
 #include <array>
 #include <cerrno>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/exit_codes.h"

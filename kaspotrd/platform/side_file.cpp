@@ -1,6 +1,8 @@
 // Finding a side file whose name may differ in letter case, and the hosts' entry to it over the system's calls.
 #include "platform/side_file.h"
 
+#include <cstddef>
+
 #include "platform/path_parts.h"
 #include "platform/side_file_lookup.h"
 #include "platform/string_compare.h"

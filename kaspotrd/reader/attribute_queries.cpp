@@ -1,6 +1,7 @@
 // Attribute queries by TIFF tag number.
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "reader/geospot_reader.h"

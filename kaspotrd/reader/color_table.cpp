@@ -1,9 +1,11 @@
 // Colour table files.
 #include "reader/color_table.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "header/number_scan.h"
 #include "platform/read_only_file.h"

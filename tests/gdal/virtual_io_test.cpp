@@ -8,9 +8,12 @@
 #include <cpl_vsi.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "side_file_staging.h"

@@ -2,12 +2,15 @@
 // colour table loader: each gives the answer these operations promise for it and leaves nothing held.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 

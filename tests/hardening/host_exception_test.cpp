@@ -2,6 +2,7 @@
 // the module had opened or allocated by then is released on the way out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>

@@ -1,6 +1,7 @@
 // Faults that fuzzing found, each kept here and as the fuzz input that showed it (fuzz/crashers/).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "front/geospot_analyzer.h"

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
+#include <ios>
 #include <iterator>
 
 namespace kaspot::testing {

@@ -1,6 +1,8 @@
 // GeoSPOT images for kaspot's tests.
 #include "kaspot/geospot_images.h"
 
+#include <cstddef>
+
 #include "kaspot/kaspot_runner.h"
 
 namespace kaspot::testing {

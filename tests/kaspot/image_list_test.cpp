@@ -2,6 +2,10 @@
 // the batch's output names and the format an output's extension names.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "batch/convert_batch.h"
 #include "batch/image_list.h"
 #include "encode/output_format.h"

@@ -2,6 +2,7 @@
 #ifndef KASPOT_TESTS_JSON_VALUE_H
 #define KASPOT_TESTS_JSON_VALUE_H
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>

@@ -4,9 +4,13 @@
 // standard output.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "kaspot/decoders.h"
 #include "kaspot/geospot_images.h"

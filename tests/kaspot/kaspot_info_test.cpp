@@ -1,6 +1,11 @@
 // kaspot info, end to end: the JSON parsed and every answer checked against the fixture; the text form; --help.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "kaspot/geospot_images.h"
 #include "kaspot/json_value.h"
 #include "kaspot/kaspot_runner.h"

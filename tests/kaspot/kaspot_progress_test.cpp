@@ -1,6 +1,10 @@
 // kaspot's progress bar: drawn on standard error only when it is a terminal and the image is large.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #if !defined(_WIN32)
 #include <pty.h>
 #include <sys/wait.h>

@@ -4,6 +4,12 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include <cstdlib>
 #include <fstream>

@@ -2,6 +2,9 @@
 // and every usage error's exact message.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "cli/convert_options.h"
 #include "cli/exit_codes.h"
 #include "cli/info_options.h"

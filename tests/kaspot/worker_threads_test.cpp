@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "batch/convert_batch.h"
 #include "system/os.h"

@@ -2,11 +2,15 @@
 // public interface header, reading images whose every byte the test knows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kaspotrd80/interfaces.h>

@@ -1,8 +1,10 @@
 // Recognition by file: the header beside the image, the layout it gives, and what each outcome leaves.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "front/geospot_analyzer.h"
 #include "support/fault_injection.h"

@@ -1,11 +1,18 @@
 // The reader object and its open: the copies it takes, relayed operations, band orders, resolutions and tags.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "reader/geospot_reader.h"
 #include "support/fault_injection.h"

@@ -1,6 +1,8 @@
 // Row delivery: the stream calls each row makes, band interleaving, record skips and short files.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 #include "support/fault_injection.h"
 
 #include <array>
+#include <cstdint>
 
 #include "platform/os_calls.h"
 

@@ -2,6 +2,7 @@
 #ifndef KASPOTRD_TESTS_GEOSPOT_FIXTURE_H
 #define KASPOTRD_TESTS_GEOSPOT_FIXTURE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <ios>
 #include <iterator>
+#include <utility>
 
 namespace kaspotrd::testing {
 

@@ -2,6 +2,7 @@
 #ifndef KASPOTRD_TESTS_READER_HARNESS_H
 #define KASPOTRD_TESTS_READER_HARNESS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

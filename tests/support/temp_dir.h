@@ -2,6 +2,7 @@
 #ifndef KASPOTRD_TESTS_TEMP_DIR_H
 #define KASPOTRD_TESTS_TEMP_DIR_H
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
