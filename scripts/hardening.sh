@@ -73,9 +73,10 @@ run_lint() {
         return 1
     fi
     echo "clang-tidy: clean over $(wc -l <build-lint/sources.txt) sources in $lint_dirs"
+    # cppcheck 2.11 and later also say, as a finding, where they limit their analysis of branches.
     cppcheck --enable=warning,style,performance,portability --std=c++17 --language=c++ --error-exitcode=1 \
         --inline-suppr --quiet -j "$jobs" -I . --suppress=missingIncludeSystem --suppress=useStlAlgorithm \
-        --file-list=build-lint/sources.txt
+        --suppress=normalCheckLevelMaxBranches --file-list=build-lint/sources.txt
     echo "cppcheck: clean over the same sources"
 }
 
