@@ -98,19 +98,6 @@ Table tableKind(const ColorTable& table) {
     return sameTable(table, distinctColours()) ? Table::fromFile : Table::untouched;
 }
 
-std::string distinctColourTable() {
-    return testing::colorTableText(
-        [](int i) {
-            return static_cast<std::uint8_t>(255 - i);
-        },
-        [](int i) {
-            return static_cast<std::uint8_t>(i);
-        },
-        [](int) {
-            return std::uint8_t{7};
-        });
-}
-
 // A word longer than any string kept inside its own object, so that reading it allocates.
 constexpr const char* longMapUnits = "MAPUNITS furlongs-per-fortnight\n";
 
@@ -207,7 +194,7 @@ std::vector<Scenario> scenarios() {
     // One band: every allocation of open is the colour table loader's. Three bands: the word's is open's own.
     const std::string oneBandHeader = "NCOLS 4\nNROWS 2\nXDIM 2\nYDIM 2\nMAPUNITS feet\n";
     const std::string threeBandHeader = std::string("NCOLS 4\nNROWS 2\nNBANDS 3\nBAND_RGB 321\n") + longMapUnits;
-    static const std::string colours = distinctColourTable();
+    static const std::string colours = testing::distinctColorTableText();
     return {
         {"identify", Operation::identify, oneBandHeader, oneBand, nullptr, nullptr,
          [](const FaultPoint& point) {

@@ -183,24 +183,11 @@ struct UpperCaseImage {
     std::string image;
 };
 
-std::string colourTable() {
-    return testing::colorTableText(
-        [](int i) {
-            return static_cast<std::uint8_t>(255 - i);
-        },
-        [](int i) {
-            return static_cast<std::uint8_t>(i);
-        },
-        [](int) {
-            return std::uint8_t{7};
-        });
-}
-
 TEST(SideFile, AnUpperCaseImageIsReadWithItsUpperCaseSideFiles) {
     FaultScope faults;
     for (const char* tableName : {"SCENE.CLR", "Scene.Pal"}) {
         UpperCaseImage scene({{"SCENE.HDR"}});
-        scene.dir.write(tableName, colourTable());
+        scene.dir.write(tableName, testing::distinctColorTableText());
         ColorTable table{};
         std::vector<std::vector<std::uint8_t>> rows = scene.read(table);
         ASSERT_EQ(rows.size(), 2u) << tableName;

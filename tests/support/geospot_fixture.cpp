@@ -31,6 +31,19 @@ std::string colorTableText(std::uint8_t (*red)(int), std::uint8_t (*green)(int),
     return text;
 }
 
+std::string distinctColorTableText() {
+    return colorTableText(
+        [](int i) {
+            return static_cast<std::uint8_t>(255 - i);
+        },
+        [](int i) {
+            return static_cast<std::uint8_t>(i);
+        },
+        [](int) {
+            return std::uint8_t{7};
+        });
+}
+
 std::string describe(const RasterDescription& d) {
     std::ostringstream out;
     out << "width " << d.width << ", height " << d.height << ", bits " << d.bitsPerSample << ", bands " << d.bandCount

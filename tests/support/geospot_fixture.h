@@ -21,6 +21,8 @@ std::string writeImage(const TempDir& dir, const std::string& baseName, const st
 
 // A colour table text: one comment line, then 256 entry lines "i red green blue" from the three functions.
 std::string colorTableText(std::uint8_t (*red)(int), std::uint8_t (*green)(int), std::uint8_t (*blue)(int));
+// A colour table that is no grey ramp and whose channels differ: red falls, green rises, blue stays 7.
+std::string distinctColorTableText();
 
 // Every field of a description as text, so that two records compare field by field with a readable difference.
 std::string describe(const RasterDescription& description);
