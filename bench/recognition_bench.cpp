@@ -65,7 +65,7 @@ void identify(benchmark::State& state, const std::string* text) {
     HeaderFile header(*text);
     GeoSpotAnalyzer analyzer;
     for (auto _ : state) {
-        if (analyzer.identify(&header.stream, nullptr) != 2) {
+        if (analyzer.identify(&header.stream, nullptr) != kaRecognised) {
             state.SkipWithError("the image was not recognised");
             break;
         }
@@ -101,7 +101,7 @@ void openWithColourTable(benchmark::State& state) {
     ColourTableImage image;
     GeoSpotAnalyzer analyzer;
     std::unique_ptr<KaFileReader, KaReleaser> reader;
-    if (analyzer.identify(&image.stream, nullptr) == 2) {
+    if (analyzer.identify(&image.stream, nullptr) == kaRecognised) {
         reader.reset(analyzer.createReader(&image.stream));
     }
     if (!reader) {

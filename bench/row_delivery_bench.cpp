@@ -37,7 +37,7 @@ struct OpenedImage {
         : fileRowBytes(static_cast<std::size_t>(bands) * columns),
           rows(static_cast<std::uint32_t>(imageBytes() / fileRowBytes)),
           stream(writeHeader(bands, columns, rows), testing::patternBytes(fileRowBytes * rows, columns)) {
-        if (analyzer.identify(&stream, nullptr) == 2) {
+        if (analyzer.identify(&stream, nullptr) == kaRecognised) {
             reader.reset(analyzer.createReader(&stream));
         }
         if (reader && reader->open(0) != 1) {

@@ -154,7 +154,7 @@ private:
             disarm();
             return wasReached ? std::optional<Outcome>(outcome) : std::nullopt;
         }
-        EXPECT_EQ(analyzer.identify(&stream, nullptr), 2) << scenario_.name;
+        EXPECT_EQ(analyzer.identify(&stream, nullptr), kaRecognised) << scenario_.name;
         std::unique_ptr<KaFileReader, KaReleaser> reader;
         if (scenario_.operation == Operation::createReader) {
             arm(point);

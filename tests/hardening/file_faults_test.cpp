@@ -135,7 +135,7 @@ TEST(FileFaults, HeaderThatIsNotARegularFileIsNotRecognisedAndNeverBlocks) {
         {
             QuietStream stream(image);
             GeoSpotAnalyzer analyzer;
-            EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+            EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised);
         }
         EXPECT_EQ(testing::heldResources(), before);
     }

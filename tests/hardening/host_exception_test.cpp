@@ -44,7 +44,7 @@ TEST(HostExceptions, PassThroughUnchangedAndLeaveNothingHeld) {
             GeoSpotAnalyzer analyzer;
             std::unique_ptr<KaFileReader, KaReleaser> reader;
             if (c.duringOpen) {
-                ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << c.name;
+                ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised) << c.name;
                 reader.reset(analyzer.createReader(&stream));
             }
             stream.throwingOperation = c.operation;
@@ -77,7 +77,7 @@ TEST(HostExceptions, MemoryExhaustionFromTheStreamLengthAnswersZero) {
     testing::HeldResources before = testing::heldResources();
     {
         GeoSpotAnalyzer analyzer;
-        EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+        EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised);
     }
     EXPECT_EQ(testing::heldResources(), before);
 }

@@ -21,7 +21,7 @@ TEST(Regression, ThreeBandRowLongerThanAnyRowIsRefusedBeforeABandBufferIsAllocat
     testing::QuietStream stream(
         testing::writeImage(dir, "scene", "NCOLS -4\nNROWS 1\nNBANDS 3\nBANDROWBYTES 0\nTOTALROWBYTES 0\n", {}));
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << "one row of no bytes: the empty image matches";
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised) << "one row of no bytes: the empty image matches";
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     testing::FaultScope counts;
     EXPECT_EQ(reader->open(0), 0);

@@ -100,13 +100,13 @@ std::uint32_t tag(KaFileReader& reader, std::uint32_t number) {
 }
 
 TEST_F(LoadedModule, AnswersAtEveryPositionOfTheHostsDeclarations) {
-    EXPECT_STREQ(identify(0), "KA Image File Service");
-    EXPECT_STREQ(identify(1), "KA Image File Reader");
+    EXPECT_STREQ(identify(kaModuleKindService), "KA Image File Service");
+    EXPECT_STREQ(identify(kaModuleKindReader), "KA Image File Reader");
     EXPECT_EQ(identify(2), nullptr);
 
     std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_NE(analyzer, nullptr);
-    EXPECT_EQ(analyzer->identify(nullptr, "GeoSPOT"), 2);
+    EXPECT_EQ(analyzer->identify(nullptr, "GeoSPOT"), kaRecognised);
     EXPECT_EQ(analyzer->reserved4(1), 0);
     EXPECT_STREQ(analyzer->formatName(), "GeoSPOT");
     EXPECT_STREQ(analyzer->vendorName(), "Brimvale");
@@ -118,7 +118,7 @@ TEST_F(LoadedModule, AnswersAtEveryPositionOfTheHostsDeclarations) {
     EXPECT_EQ(analyzer->reserved13(1) | analyzer->reserved14(1), 0);
 
     FileStream stream(kaspotrd::testing::writeImage(dir, "scene", "NCOLS 2\nNROWS 1\n", {1, 2}));
-    ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer->identify(&stream, nullptr), kaRecognised);
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_NE(reader, nullptr);
     stream.calls.clear();
@@ -158,7 +158,7 @@ TEST_F(LoadedModule, DeliversAOneBandImageWithItsColourTable) {
                                     return static_cast<std::uint8_t>(i ^ 0x55);
                                 }));
     std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
-    ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer->identify(&stream, nullptr), kaRecognised);
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_EQ(reader->open(0), 1);
 
@@ -199,7 +199,7 @@ TEST_F(LoadedModule, DeliversAThreeBandImageStoredBlueGreenRedAsRedGreenBlue) {
     FileStream stream(
         kaspotrd::testing::writeImage(dir, "scene", "NCOLS 41\nNROWS 17\nNBANDS 3\nBAND_RGB 321\n", file));
     std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
-    ASSERT_EQ(analyzer->identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer->identify(&stream, nullptr), kaRecognised);
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_EQ(reader->open(0), 1);
     EXPECT_EQ(tag(*reader, 262), 2u);

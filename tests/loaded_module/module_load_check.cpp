@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s made no analyzer\n", path);
         return 1;
     }
-    std::printf("module kind 0: %s\nmodule kind 1: %s\n", identify(0), identify(1));
+    std::printf("module kind 0: %s\nmodule kind 1: %s\n", identify(kaModuleKindService), identify(kaModuleKindReader));
     std::printf("format: %s\nvendor: %s\ntitle: %s\nextension: %s\nnotice: %s\n", analyzer->formatName(),
                 analyzer->vendorName(), analyzer->formatTitle(), analyzer->fileExtensions()[0],
                 analyzer->legalNotice());

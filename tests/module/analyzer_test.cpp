@@ -87,9 +87,9 @@ TEST(Analyzer, FreshDescriptionIsZeroButForAValidResolutionUnit) {
 
 TEST(IdentifyByName, AcceptsExactlyTheFormatName) {
     GeoSpotAnalyzer analyzer;
-    EXPECT_EQ(analyzer.identify(nullptr, "GeoSPOT"), 2) << "the stream may be null";
+    EXPECT_EQ(analyzer.identify(nullptr, "GeoSPOT"), kaRecognised) << "the stream may be null";
     for (const char* other : {"geospot", "GEOSPOT", "GeoSpot", "GeoSPOT ", " GeoSPOT", "GeoSPO", ""}) {
-        EXPECT_EQ(analyzer.identify(nullptr, other), 0) << "\"" << other << "\"";
+        EXPECT_EQ(analyzer.identify(nullptr, other), kaNotRecognised) << "\"" << other << "\"";
     }
 }
 
@@ -98,13 +98,13 @@ TEST(IdentifyByName, NeitherTouchesTheStreamNorChangesWhatFileIdentificationLeft
     std::string image = testing::writeImage(dir, "scene", "NCOLS 10\nNROWS 2\n", testing::patternBytes(20, 1));
     testing::RecordingStream stream(image);
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised);
     std::string path = analyzer.lastHeaderPath();
     RasterDescription description = analyzer.lastDescription();
     std::size_t calls = stream.calls.size();
 
-    EXPECT_EQ(analyzer.identify(&stream, "GeoSPOT"), 2);
-    EXPECT_EQ(analyzer.identify(&stream, ""), 0) << "the empty name is no identification by file";
+    EXPECT_EQ(analyzer.identify(&stream, "GeoSPOT"), kaRecognised);
+    EXPECT_EQ(analyzer.identify(&stream, ""), kaNotRecognised) << "the empty name is no identification by file";
     EXPECT_EQ(stream.calls.size(), calls);
     EXPECT_EQ(analyzer.lastHeaderPath(), path);
     EXPECT_EQ(testing::describe(analyzer.lastDescription()), testing::describe(description));
@@ -115,7 +115,7 @@ TEST(Analyzer, ReservedPositionsAnswerZeroAndChangeNothing) {
     std::string image = testing::writeImage(dir, "scene", "NCOLS 10\nNROWS 2\n", testing::patternBytes(20, 1));
     testing::RecordingStream stream(image);
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised);
     RasterDescription description = analyzer.lastDescription();
     KaFileAnalyzer& host = analyzer;
     EXPECT_EQ(host.reserved4(7), 0);

@@ -103,7 +103,7 @@ TEST(IdentifyByFile, FindsTheHeaderBesideTheImageWithALowerCaseExtension) {
         RecordingStream stream(dir.path(c.image));
         stream.lengthAnswer = 4;
         GeoSpotAnalyzer analyzer;
-        EXPECT_EQ(analyzer.identify(&stream, nullptr), 2) << c.image;
+        EXPECT_EQ(analyzer.identify(&stream, nullptr), kaRecognised) << c.image;
         EXPECT_EQ(analyzer.lastHeaderPath(), dir.path(c.wantHeader));
     }
 }
@@ -112,7 +112,7 @@ TEST(IdentifyByFile, AsksOnlyForThePathAndTheLength) {
     TempDir dir;
     RecordingStream stream(testing::writeImage(dir, "scene", "NCOLS 3\nNROWS 2\n", testing::patternBytes(6, 1)));
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised);
     std::vector<testing::StreamCall> want = {{"pathName", {}, 0}, {"length", {}, 6}};
     EXPECT_EQ(stream.calls, want);
 }
@@ -148,11 +148,11 @@ TEST(IdentifyByFile, EachOutcomeLeavesWhatItGotTo) {
         std::string earlierHeader = "NCOLS 11\nNROWS 22\nNBITS 33\n";
         RecordingStream first(testing::writeImage(dir, "earlier", earlierHeader, {}));
         first.lengthAnswer = static_cast<std::uint32_t>(22 * ((11 * 33) / 8));
-        ASSERT_EQ(analyzer.identify(&first, nullptr), 2);
+        ASSERT_EQ(analyzer.identify(&first, nullptr), kaRecognised);
         EXPECT_EQ(analyzer.lastHeaderCheck(), HeaderCheck::matches);
 
         RecordingStream stream(image);
-        EXPECT_EQ(analyzer.identify(&stream, nullptr), 0) << c.name;
+        EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised) << c.name;
         EXPECT_EQ(analyzer.lastHeaderCheck(), c.wantCheck) << c.name;
         EXPECT_EQ(analyzer.lastHeaderPath(), images.path("scene.hdr")) << c.name;
         EXPECT_EQ(analyzer.lastDescription().width, c.wantWidth) << c.name;
@@ -164,8 +164,8 @@ TEST(IdentifyByFile, EachOutcomeLeavesWhatItGotTo) {
 TEST(IdentifyByFile, RefusesAHeaderOverOneMebibyte) {
     std::string header = "NCOLS 10\nNROWS 10\n";
     std::string exactly = header + std::string((1u << 20) - header.size(), '\n');
-    EXPECT_EQ(identifyWith(exactly, 100).answer, 2);
-    EXPECT_EQ(identifyWith(exactly + "\n", 100).answer, 0);
+    EXPECT_EQ(identifyWith(exactly, 100).answer, kaRecognised);
+    EXPECT_EQ(identifyWith(exactly + "\n", 100).answer, kaNotRecognised);
 }
 
 TEST(IdentifyByFile, PathTooLongToComposeIsNotRecognised) {
@@ -174,7 +174,7 @@ TEST(IdentifyByFile, PathTooLongToComposeIsNotRecognised) {
     RecordingStream stream(dir.path(base + ".bil"));
     stream.lengthAnswer = 4;
     GeoSpotAnalyzer analyzer;
-    EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+    EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised);
     EXPECT_EQ(analyzer.lastHeaderPath(), "");
 }
 
@@ -186,10 +186,10 @@ TEST(IdentifyByFile, FileErrorAnswersZeroAndOtherExceptionsPassAfterTheHeaderIsR
     RecordingStream stream(image);
 
     testing::failNthCall(testing::OsCall::queryLength, 1);
-    EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+    EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised);
     EXPECT_EQ(analyzer.lastHeaderCheck(), HeaderCheck::fileError);
     testing::failNthCall(testing::OsCall::allocateZeroed, 1);
-    EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+    EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised);
     EXPECT_EQ(analyzer.lastHeaderCheck(), HeaderCheck::outOfMemory);
     EXPECT_EQ(analyzer.lastDescription().width, 0) << "the header length failed before any lookup";
 
@@ -210,8 +210,8 @@ TEST(IdentifyByFile, TheLatestIdentificationWins) {
     RecordingStream second(
         testing::writeImage(dir, "second", "NCOLS 3\nNROWS 1\nNBANDS 3\n", testing::patternBytes(9, 2)));
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&first, nullptr), 2);
-    ASSERT_EQ(analyzer.identify(&second, nullptr), 2);
+    ASSERT_EQ(analyzer.identify(&first, nullptr), kaRecognised);
+    ASSERT_EQ(analyzer.identify(&second, nullptr), kaRecognised);
     EXPECT_EQ(analyzer.lastHeaderPath(), dir.path("second.hdr"));
     EXPECT_EQ(analyzer.lastDescription().width, 3);
     EXPECT_EQ(analyzer.lastDescription().bandCount, 3);

@@ -49,9 +49,9 @@ TEST(CreateReader, CopiesTheLatestIdentificationAndOutlivesTheAnalyzer) {
     // Another analyzer makes a reader, then identifies another image and is destroyed.
     testing::RecordingStream other(testing::writeImage(image.dir, "other", "NCOLS 2\nNROWS 1\n", {1, 2}));
     auto analyzer = std::make_unique<GeoSpotAnalyzer>();
-    ASSERT_EQ(analyzer->identify(&image.stream, nullptr), 2);
+    ASSERT_EQ(analyzer->identify(&image.stream, nullptr), kaRecognised);
     std::unique_ptr<KaFileReader, KaReleaser> second(analyzer->createReader(&image.stream));
-    ASSERT_EQ(analyzer->identify(&other, nullptr), 2);
+    ASSERT_EQ(analyzer->identify(&other, nullptr), kaRecognised);
     analyzer.reset();
 
     EXPECT_EQ(testing::describe(image.reader->currentDescription()), before);
@@ -65,7 +65,7 @@ TEST(CreateReader, ReaderOfAnAnalyzerThatIdentifiedNoFileDoesNotOpen) {
     testing::TempDir dir;
     testing::RecordingStream stream(testing::writeImage(dir, "scene", "NCOLS 2\nNROWS 1\n", {1, 2}));
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&stream, "GeoSPOT"), 2);
+    ASSERT_EQ(analyzer.identify(&stream, "GeoSPOT"), kaRecognised);
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->open(0), 0);
@@ -310,7 +310,7 @@ TEST(Open, ComputesResolutionsAndTheirUnit) {
     for (const ResolutionCase& c : cases) {
         ReaderHarness image(std::string("NCOLS 2000\nNROWS 1500\n") + c.keys, {});
         image.stream.lengthAnswer = 3000000;
-        ASSERT_EQ(image.analyzer.identify(&image.stream, nullptr), 2);
+        ASSERT_EQ(image.analyzer.identify(&image.stream, nullptr), kaRecognised);
         image.reader.reset(static_cast<GeoSpotReader*>(image.analyzer.createReader(&image.stream)));
         ASSERT_EQ(image.open(), 1) << c.keys;
         const RasterDescription& d = image.reader->currentDescription();

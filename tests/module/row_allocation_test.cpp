@@ -72,7 +72,7 @@ const Case cases[] = {
 // no allocation at all, by the module or by the stream.
 void expectRowsWithoutAllocation(KaFileStream& stream, const Case& c) {
     GeoSpotAnalyzer analyzer;
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2) << c.header;
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised) << c.header;
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     ASSERT_EQ(reader->open(0), 1) << c.header;
     std::vector<std::uint8_t> row(c.rowBytes);

@@ -108,7 +108,7 @@ TEST(ReadRow, ShortReadFailsTheRowAndLeavesAThreeBandRowUntouched) {
     const Bytes file = testing::patternBytes(2 * 6 - 1, 5);  // the last row lacks its last byte
     ReaderHarness image("NCOLS 2\nNROWS 2\nNBANDS 3\n", file);
     image.stream.lengthAnswer = 12;
-    ASSERT_EQ(image.analyzer.identify(&image.stream, nullptr), 2);
+    ASSERT_EQ(image.analyzer.identify(&image.stream, nullptr), kaRecognised);
     image.reader.reset(static_cast<GeoSpotReader*>(image.analyzer.createReader(&image.stream)));
     ASSERT_EQ(image.open(), 1);
     Bytes buffer(6, 0xEE);

@@ -166,12 +166,12 @@ TEST(ModuleRecord, ReadsAnImageOnADriveThroughTheLoadedModule) {
     auto newAnalyzer = module.function<KaNewFileAnalyzerFunction>("newKaFileAnalyzer");
     ASSERT_NE(identify, nullptr);
     ASSERT_NE(newAnalyzer, nullptr);
-    EXPECT_STREQ(identify(1), "KA Image File Reader");
+    EXPECT_STREQ(identify(kaModuleKindReader), "KA Image File Reader");
 
     std::unique_ptr<KaFileAnalyzer, KaReleaser> analyzer(newAnalyzer());
     ASSERT_NE(analyzer, nullptr);
     testing::RecordingStream stream(windowsImage);
-    ASSERT_EQ(analyzer->identify(&stream, nullptr), 2) << windowsImage;
+    ASSERT_EQ(analyzer->identify(&stream, nullptr), kaRecognised) << windowsImage;
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer->createReader(&stream));
     ASSERT_NE(reader, nullptr);
     ASSERT_EQ(reader->open(0), 1);

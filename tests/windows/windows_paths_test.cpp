@@ -109,7 +109,7 @@ std::vector<int> readFirstColumn(const std::string& path) {
     GeoSpotAnalyzer analyzer;
     testing::RecordingStream stream(path);
     std::vector<int> column;
-    if (analyzer.identify(&stream, nullptr) != 2) {
+    if (analyzer.identify(&stream, nullptr) != kaRecognised) {
         ADD_FAILURE() << path << " not recognised; header looked for at " << analyzer.lastHeaderPath();
         return column;
     }
@@ -214,7 +214,7 @@ TEST_F(DriveFolder, TheHeaderIsFoundOnlyUnderItsComposedName) {
     write("data.hdr", "NCOLS 100\nNROWS 50\n");
     GeoSpotAnalyzer analyzer;
     testing::RecordingStream stream(root.string() + "\\data\\scene.bil");
-    EXPECT_EQ(analyzer.identify(&stream, nullptr), 0);
+    EXPECT_EQ(analyzer.identify(&stream, nullptr), kaNotRecognised);
     EXPECT_EQ(analyzer.lastHeaderPath(), root.string() + "\\data\\scene.hdr");
 }
 
@@ -230,7 +230,7 @@ TEST_F(DriveFolder, TakesTheColourTableBesideTheImage) {
 
     GeoSpotAnalyzer analyzer;
     testing::RecordingStream stream(image);
-    ASSERT_EQ(analyzer.identify(&stream, nullptr), 2);
+    ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised);
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
     ASSERT_EQ(reader->open(0), 1);
     KaWord map = 0;
