@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 #include "front/geospot_analyzer.h"
 #include "reader/geospot_reader.h"
 #include "support/fault_injection.h"
@@ -17,7 +21,7 @@
 #include "support/memory_stream.h"
 #include "support/temp_dir.h"
 
-#ifdef KASPOTRD_TEST_KASPOT_STREAM
+#ifdef KASPOTRD_TEST_HOST_STREAM
 #include "host/image_stream.h"
 #endif
 
@@ -43,7 +47,44 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+// The aligned forms take their blocks from the C library's aligned allocation (Windows' own on Windows, where
+// such blocks go back by _aligned_free).
+void* alignedBlock(std::size_t size, std::align_val_t alignment) noexcept {
+    ++newCalls;
+    auto align = static_cast<std::size_t>(alignment);
+#if defined(_WIN32)
+    return _aligned_malloc(size == 0 ? 1 : size, align);
+#else
+    return std::aligned_alloc(align, (size / align + 1) * align);  // a whole multiple of the alignment
+#endif
+}
+void freeAligned(void* block) noexcept {
+#if defined(_WIN32)
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    if (void* block = alignedBlock(size, alignment)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return alignedBlock(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    return alignedBlock(size, alignment);
+}
 void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t) noexcept { freeAligned(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { freeAligned(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { freeAligned(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { freeAligned(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { freeAligned(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { freeAligned(block); }
 void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
 void operator delete[](void* block) noexcept { ::operator delete(block); }
 void operator delete[](void* block, std::size_t) noexcept { ::operator delete(block); }
@@ -69,8 +110,8 @@ const Case cases[] = {
 };
 
 // Reads the eight rows of the image a hundred times over through stream and expects every row delivered with
-// no allocation at all, by the module or by the stream.
-void expectRowsWithoutAllocation(KaFileStream& stream, const Case& c) {
+// no allocation by the module, and none by the stream past the first pass, in which it may make its buffers.
+void expectRowsWithoutAllocation(KaFileStream& stream, const Case& c, long streamBuffers) {
     GeoSpotAnalyzer analyzer;
     ASSERT_EQ(analyzer.identify(&stream, nullptr), kaRecognised) << c.header;
     std::unique_ptr<KaFileReader, KaReleaser> reader(analyzer.createReader(&stream));
@@ -78,14 +119,19 @@ void expectRowsWithoutAllocation(KaFileStream& stream, const Case& c) {
     std::vector<std::uint8_t> row(c.rowBytes);
 
     testing::FaultScope faults;
-    long newCallsBefore = newCalls;
+    long beforeFirstPass = newCalls;
+    long afterFirstPass = 0;
     int delivered = 0;
     for (int pass = 0; pass < 100; ++pass) {
         for (std::int32_t number = 0; number < 8; ++number) {
             delivered += reader->readRow(number, row.data());
         }
+        if (pass == 0) {
+            afterFirstPass = newCalls;
+        }
     }
-    EXPECT_EQ(newCalls - newCallsBefore, 0) << c.header;
+    EXPECT_LE(afterFirstPass - beforeFirstPass, streamBuffers) << c.header << ": the first pass";
+    EXPECT_EQ(newCalls - afterFirstPass, 0) << c.header << ": the 99 passes after it";
     EXPECT_EQ(testing::callCount(testing::OsCall::allocateZeroed), 0) << c.header;
     EXPECT_EQ(delivered, 800) << c.header;
 }
@@ -95,12 +141,13 @@ TEST(RowAllocation, ReadRowAllocatesNothing) {
         testing::TempDir dir;
         dir.write("scene.hdr", c.header);
         MemoryStream stream(dir.path("scene.bil"), testing::patternBytes(c.fileBytes, 3));
-        expectRowsWithoutAllocation(stream, c);
+        expectRowsWithoutAllocation(stream, c, 0);
     }
 }
 
-#ifdef KASPOTRD_TEST_KASPOT_STREAM
-TEST(RowAllocation, RowsThroughKaspotsStreamAllocateNothing) {
+#ifdef KASPOTRD_TEST_HOST_STREAM
+// The hosts' image stream makes one buffer, its page-aligned read ahead, at its first small read.
+TEST(RowAllocation, RowsThroughTheHostsImageStreamAllocateOnlyItsReadAhead) {
     for (const Case& c : cases) {
         testing::TempDir dir;
         dir.write("scene.hdr", c.header);
@@ -108,7 +155,7 @@ TEST(RowAllocation, RowsThroughKaspotsStreamAllocateNothing) {
         std::unique_ptr<host::ImageStream> stream =
             host::ImageStream::openFile(dir.write("scene.bil", testing::patternBytes(c.fileBytes, 3)), failure);
         ASSERT_NE(stream, nullptr) << failure.message;
-        expectRowsWithoutAllocation(*stream, c);
+        expectRowsWithoutAllocation(*stream, c, 1);
     }
 }
 #endif
