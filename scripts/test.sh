@@ -5,7 +5,7 @@
 #   windows    the 32-bit Windows DLL and kaspot.exe, tested under Wine
 #   hardening  sanitizers, fuzzers, clang-tidy and cppcheck
 # Usage: scripts/test.sh [LEG]...   (every leg when none is named; KASPOTRD_SKIP_WINDOWS=1 leaves out windows)
-# The presets are in CMakePresets.json; `ctest --preset quick` runs the unit tests of the default build alone.
+# The presets are in CMakePresets.json; `cmake --workflow --preset dev` builds and runs the unit tests alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
