@@ -54,17 +54,20 @@ const char* photometricName(std::optional<std::uint32_t> value) {
     if (!value) {
         return nullptr;
     }
-    return *value == 3 ? "palette" : *value == 2 ? "RGB" : "other";
+    return *value == kaPhotometricPalette ? "palette" : *value == kaPhotometricRgb ? "RGB" : "other";
 }
 
 const char* unitName(std::optional<std::uint32_t> value) {
     if (!value) {
         return nullptr;
     }
-    return *value == 1 ? "none" : *value == 2 ? "inch" : *value == 3 ? "centimetre" : "unknown";
+    return *value == kaResolutionUnitNone         ? "none"
+           : *value == kaResolutionUnitInch       ? "inch"
+           : *value == kaResolutionUnitCentimetre ? "centimetre"
+                                                  : "unknown";
 }
 
-bool usesPalette(const ImageTags& tags) { return tags.photometric == 3u; }
+bool usesPalette(const ImageTags& tags) { return tags.photometric == kaPhotometricPalette; }
 
 std::size_t distinctColours(const Palette& palette) {
     std::set<std::uint32_t> colours;

@@ -15,13 +15,14 @@ inline constexpr std::uint32_t colorTableSize = kaColorMapEntries;
 
 // Header fields are stored as the signed 32 bits the header gave; width and height are used as unsigned.
 struct RasterDescription {
-    std::int32_t width = 0;            // NCOLS
-    std::int32_t height = 0;           // NROWS
-    std::int32_t bitsPerSample = 0;    // NBITS
-    std::int32_t bandCount = 0;        // NBANDS
-    double xResolution = 0.0;          // pixels per resolution unit, across
-    double yResolution = 0.0;          // pixels per resolution unit, down
-    std::int32_t resolutionUnit = 1;   // TIFF ResolutionUnit: 1 none, 2 inch, 3 centimetre
+    std::int32_t width = 0;          // NCOLS
+    std::int32_t height = 0;         // NROWS
+    std::int32_t bitsPerSample = 0;  // NBITS
+    std::int32_t bandCount = 0;      // NBANDS
+    double xResolution = 0.0;        // pixels per resolution unit, across
+    double yResolution = 0.0;        // pixels per resolution unit, down
+    // TIFF ResolutionUnit: kaResolutionUnitNone, kaResolutionUnitInch or kaResolutionUnitCentimetre
+    std::int32_t resolutionUnit = kaResolutionUnitNone;
     std::int32_t bandRowBytes = 0;     // BANDROWBYTES: one band of one row
     std::int32_t totalRowBytes = 0;    // TOTALROWBYTES: one row, all bands
     std::int32_t skipBytes = 0;        // SKIPBYTES: before the first row

@@ -24,13 +24,13 @@ struct MapUnit {
 
 MapUnit mapUnitFor(const std::string& word) {
     if (platform::equalsIgnoringAsciiCase(word, "inches")) {
-        return {2, 1.0};
+        return {kaResolutionUnitInch, 1.0};
     }
     if (platform::equalsIgnoringAsciiCase(word, "feet")) {
-        return {2, 0.08333333333333333};
+        return {kaResolutionUnitInch, 0.08333333333333333};
     }
     if (platform::equalsIgnoringAsciiCase(word, "meters")) {
-        return {3, 0.01};
+        return {kaResolutionUnitCentimetre, 0.01};
     }
     return {0, 1.0};
 }
@@ -48,7 +48,7 @@ void resolveAxis(const char* keyword, const char* text, std::int32_t textLength,
         }
     } else {
         resolution = 1.0 / static_cast<double>(static_cast<std::uint32_t>(pixels));
-        resolutionUnit = 1;
+        resolutionUnit = kaResolutionUnitNone;
     }
 }
 
