@@ -40,6 +40,8 @@ const char* osCallName(OsCall call) {
             return "createMapping";
         case OsCall::mapView:
             return "mapView";
+        case OsCall::readFromStart:
+            return "readFromStart";
         case OsCall::allocateZeroed:
             return "allocateZeroed";
         case OsCall::entryExists:
@@ -84,6 +86,28 @@ bool queryLength(NativeHandle file, std::uint64_t& length) noexcept {
     return !testing::shouldFail(OsCall::queryLength) && native::queryLength(file, length);
 }
 
+void closeFile(NativeHandle file) noexcept {
+    --testing::state().live.files;
+    native::closeFile(file);
+}
+
+void* allocateZeroed(std::size_t size) noexcept {
+    if (testing::shouldFail(OsCall::allocateZeroed)) {
+        return nullptr;
+    }
+    void* block = native::allocateZeroed(size);
+    testing::state().live.blocks += block != nullptr ? 1 : 0;
+    return block;
+}
+
+void release(void* block) noexcept {
+    if (block != nullptr) {
+        --testing::state().live.blocks;
+    }
+    native::release(block);
+}
+
+#ifdef _WIN32
 NativeHandle createMapping(NativeHandle file, std::uint64_t length) noexcept {
     if (testing::shouldFail(OsCall::createMapping)) {
         return invalidHandle;
@@ -112,28 +136,15 @@ void closeMapping(NativeHandle mapping) noexcept {
     native::closeMapping(mapping);
 }
 
-void closeFile(NativeHandle file) noexcept {
-    --testing::state().live.files;
-    native::closeFile(file);
-}
-
-void* allocateZeroed(std::size_t size) noexcept {
-    if (testing::shouldFail(OsCall::allocateZeroed)) {
-        return nullptr;
+#else
+bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_t& got) noexcept {
+    if (testing::shouldFail(OsCall::readFromStart)) {
+        got = 0;
+        return false;
     }
-    void* block = native::allocateZeroed(size);
-    testing::state().live.blocks += block != nullptr ? 1 : 0;
-    return block;
+    return native::readFromStart(file, buffer, size, got);
 }
 
-void release(void* block) noexcept {
-    if (block != nullptr) {
-        --testing::state().live.blocks;
-    }
-    native::release(block);
-}
-
-#ifndef _WIN32
 // A failed existence check says "no such entry"; a failed read fails the listing where it has got to.
 bool entryExists(const char* path) noexcept {
     return !testing::shouldFail(OsCall::entryExists) && native::entryExists(path);
