@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -230,6 +231,32 @@ TEST(WriteFailures, AFullFileSystemIsSaidForEveryFormat) {
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << format << ": have " << run.err;
         EXPECT_EQ(listDirectory(dir.path("full")), std::vector<std::string>{}) << format << ": left behind";
     }
+}
+
+// A TIFF whose pixels fit the file system and whose directory does not, or not quite: the file system fills up
+// at every step of libtiff's writing in turn, the strips, the directory's tag data, its entries, and each
+// failure names the system's reason, whatever libtiff says with it.
+TEST(WriteFailures, ATiffThatFillsTheFileSystemAtAnyStepSaysWhy) {
+    TempDir dir;
+    SmallFileSystem small(dir.path("full"), "size=64k", 0);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << small.reason();
+    }
+    int failed = 0;
+    for (std::uint32_t width = 1000; width <= 1032; ++width) {
+        std::string image = writeSmoothNoisy(dir, "grey" + std::to_string(width), 1, width, 64).path;
+        RunResult run = runKaspot({"convert", "--uncompressed", image, dir.path("full/out.tif")});
+        std::remove(dir.path("full/out.tif").c_str());
+        if (run.exitCode == 0) {
+            continue;  // it fitted
+        }
+        ++failed;
+        EXPECT_EQ(run.exitCode, exitOutputFailed) << "width " << width << ": " << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << "width " << width << ": " << run.err;
+        EXPECT_EQ(listDirectory(dir.path("full")), std::vector<std::string>{}) << "width " << width << ": left";
+    }
+    EXPECT_GT(failed, 0) << "every TIFF fitted: the file system is larger than the test thinks";
+    EXPECT_LT(failed, 33) << "no TIFF fitted: the file system is smaller than the test thinks";
 }
 
 TEST(WriteFailures, AReadOnlyFileSystemIsSaid) {
