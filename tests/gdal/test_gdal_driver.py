@@ -372,6 +372,17 @@ class BadInput(TemporaryFolder):
                          else child.stderr)
         self.assertGreater(int(child.stdout), 0, "no open read the header whole")
 
+    def test_control_bytes_in_names_are_escaped_in_the_drivers_messages(self):
+        path = self.image("bad\x1b[2J\x9b1m", layout_header(4, 2), list(range(7)))
+        tool = subprocess.run(["gdalinfo", "-if", "GeoSPOT", path], capture_output=True)
+        self.assertEqual(tool.returncode, 1, tool.stderr)
+        # The driver's line; gdalinfo's own line after it names the file as it is.
+        said = [line for line in tool.stderr.decode("latin-1").split("\n") if "GeoSPOT: cannot show" in line]
+        self.assertEqual(len(said), 1, tool.stderr)
+        self.assertIn("bad\\x1b[2J\\xc2\\x9b1m.bil", said[0])  # U+009B as UTF-8, C2 9B
+        self.assertNotIn("\x1b", said[0])
+        self.assertNotIn("\x9b", said[0])
+
     def test_update_access_is_not_supported(self):
         path = self.image("update", layout_header(2, 1), [1, 2])
         before = self.snapshot()
