@@ -21,6 +21,7 @@ bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_
     return native::readFromStart(file, buffer, size, got);
 }
 bool entryExists(const char* path) noexcept { return native::entryExists(path); }
+bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept { return native::directoryStamp(path, stamp); }
 NativeHandle openDirectory(const char* path) noexcept { return native::openDirectory(path); }
 bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
     return native::readDirectoryEntry(directory, name);

@@ -65,6 +65,17 @@ bool entryExists(const char* path) noexcept {
     return ::lstat(path, &status) == 0;
 }
 
+bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept {
+    struct stat status = {};
+    if (::stat(path, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.changed = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return true;
+}
+
 NativeHandle openDirectory(const char* path) noexcept {
     DIR* directory = ::opendir(path);
     return directory == nullptr ? invalidHandle : reinterpret_cast<NativeHandle>(directory);

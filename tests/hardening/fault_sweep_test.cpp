@@ -238,6 +238,7 @@ std::vector<Scenario> scenarios() {
                  case OsCall::allocateZeroed:
                      return answer(0, header ? Table::untouched : Table::greyRamp);
                  case OsCall::entryExists:  // the listing still finds the .clr file by its own name
+                 case OsCall::directoryStamp:
                  case OsCall::openDirectory:
                  case OsCall::readDirectoryEntry:
                      return answer(1, Table::fromFile);
@@ -261,7 +262,8 @@ std::vector<Scenario> scenarios() {
                  case OsCall::queryLength:
                  case OsCall::allocateZeroed:
                      return answer(0, header ? Table::untouched : Table::greyRamp);
-                 case OsCall::entryExists:  // a failed listing for the absent .clr file leaves ".pal"
+                 case OsCall::entryExists:     // a failed listing for the absent .clr file leaves ".pal"
+                 case OsCall::directoryStamp:  // no stamp: listed as if never kept
                  case OsCall::openDirectory:
                  case OsCall::readDirectoryEntry:
                      return answer(1, Table::fromFile);

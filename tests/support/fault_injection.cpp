@@ -46,6 +46,8 @@ const char* osCallName(OsCall call) {
             return "allocateZeroed";
         case OsCall::entryExists:
             return "entryExists";
+        case OsCall::directoryStamp:
+            return "directoryStamp";
         case OsCall::openDirectory:
             return "openDirectory";
         case OsCall::readDirectoryEntry:
@@ -148,6 +150,10 @@ bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_
 // A failed existence check says "no such entry"; a failed read fails the listing where it has got to.
 bool entryExists(const char* path) noexcept {
     return !testing::shouldFail(OsCall::entryExists) && native::entryExists(path);
+}
+
+bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept {
+    return !testing::shouldFail(OsCall::directoryStamp) && native::directoryStamp(path, stamp);
 }
 
 NativeHandle openDirectory(const char* path) noexcept {

@@ -15,6 +15,7 @@ enum class OsCall {
     readFromStart,  // other systems read them
     allocateZeroed,
     entryExists,
+    directoryStamp,
     openDirectory,
     readDirectoryEntry
 };
