@@ -334,6 +334,7 @@ Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string
     if (placing == Placing::refuseExisting) {
         return placedBy(linkUnnamed(descriptor, to), error);
     }
+    removeTemporariesOnEndingSignals();
     const std::string source = descriptorPath(descriptor);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temporary = temporaryPrefix + freshSuffix();
