@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "host/printable_text.h"
 #include "module_library.h"
 #include "side_text.h"
 #include "whole_rows.h"
@@ -59,7 +60,8 @@ bool onlyDriverAllowed(const GDALOpenInfo* openInfo) {
 // asked for this driver alone.
 GDALDataset* decline(const GDALOpenInfo* openInfo, const std::string& why, CPLErrorNum kind = CPLE_OpenFailed) {
     if (onlyDriverAllowed(openInfo)) {
-        CPLError(CE_Failure, kind, "GeoSPOT: cannot show %s: %s", openInfo->pszFilename, why.c_str());
+        CPLError(CE_Failure, kind, "GeoSPOT: cannot show %s: %s", host::printableText(openInfo->pszFilename).c_str(),
+                 host::printableText(why).c_str());
     } else {
         CPLDebug(GeoSpotDataset::driverName, "left to other drivers: %s: %s", openInfo->pszFilename, why.c_str());
     }
@@ -347,7 +349,7 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
     image_->stream().guardBuffer(row_.data(), row_.size());
     if (!image_->readRow(static_cast<std::uint32_t>(row), row_.data())) {
         CPLError(CE_Failure, CPLE_FileIO, "GeoSPOT: row %d of %s could not be read: the file ends before it or fails",
-                 row, GetDescription());
+                 row, host::printableText(GetDescription()).c_str());
         return nullptr;
     }
     rowHeld_ = row;
@@ -371,7 +373,8 @@ CPLErr GeoSpotBand::IReadBlock(int /*blockX*/, int blockY, void* image) {
     try {
         row = dataset->rowAt(blockY);
     } catch (const std::bad_alloc&) {
-        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: no memory for a row of %s", dataset->GetDescription());
+        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: no memory for a row of %s",
+                 host::printableText(dataset->GetDescription()).c_str());
         return CE_Failure;
     }
     if (row == nullptr) {

@@ -11,6 +11,7 @@
 #include "whole_rows.h"
 
 #include "geospot_dataset.h"
+#include "host/printable_text.h"
 #include "split_triplets.h"
 
 namespace kaspotrd::gdal {
@@ -66,7 +67,8 @@ WindowFit fitWindow(GDALDataset& dataset, GDALRWFlag direction, int xOffset, int
 
 CPLErr refuseWindow(GDALDataset& dataset, int xOffset, int yOffset, int xSize, int ySize) {
     CPLError(CE_Failure, CPLE_IllegalArg, "GeoSPOT: the window %d,%d of %d by %d is not within %s's %d by %d", xOffset,
-             yOffset, xSize, ySize, dataset.GetDescription(), dataset.GetRasterXSize(), dataset.GetRasterYSize());
+             yOffset, xSize, ySize, host::printableText(dataset.GetDescription()).c_str(), dataset.GetRasterXSize(),
+             dataset.GetRasterYSize());
     return CE_Failure;
 }
 
@@ -199,7 +201,8 @@ CPLErr readWholeRows(GeoSpotDataset& dataset, const WholeRowRequest& request, GD
             }
         }
     } catch (const std::bad_alloc&) {
-        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: out of memory reading %s", dataset.GetDescription());
+        CPLError(CE_Failure, CPLE_OutOfMemory, "GeoSPOT: out of memory reading %s",
+                 host::printableText(dataset.GetDescription()).c_str());
         return CE_Failure;
     }
     return CE_None;
@@ -267,7 +270,8 @@ CPLErr GeoSpotDataset::IRasterIO(GDALRWFlag direction, int xOffset, int yOffset,
     request.bands.reserve(static_cast<std::size_t>(bandCount));
     for (int index = 0; index < bandCount; ++index) {
         if (bandMap[index] < 1 || bandMap[index] > nBands) {
-            CPLError(CE_Failure, CPLE_IllegalArg, "GeoSPOT: %s has no band %d", GetDescription(), bandMap[index]);
+            CPLError(CE_Failure, CPLE_IllegalArg, "GeoSPOT: %s has no band %d",
+                     host::printableText(GetDescription()).c_str(), bandMap[index]);
             return CE_Failure;
         }
         request.bands.push_back(

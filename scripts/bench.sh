@@ -2,7 +2,8 @@
 # Runs the benchmarks and, when kaspot is part of the tree, times kaspot convert side by side with a plain cp of
 # the same bytes, libvips and (when installed) gdal_translate, in turn, on a one-band terrain, a three-band smooth
 # scene and three bands of gradients with low-bit noise; every output is decoded and its pixels compared, so
-# that no tool wins by writing something else. Records each tool's peak memory and the load at the time.
+# that no tool wins by writing something else. Records each tool's peak memory and the load at the time. Also
+# times side-file lookups against the folder's size (bench/folder_size_bench.sh).
 # Usage: scripts/bench.sh [--quick]   (--quick: short benchmark runs, a 64 MiB terrain in place of 1 GiB, one
 # run of each pair and no 1 GiB scene)
 set -euo pipefail
@@ -34,6 +35,8 @@ for program in row_delivery_bench recognition_bench; do
 done
 
 bash bench/gdal_read_bench.sh "$build" "${1:-}"
+status=0
+bash bench/folder_size_bench.sh "$build" "${1:-}" || status=1
 
 kaspot="$build/kaspot"
 if [ ! -x "$kaspot" ]; then
@@ -50,7 +53,6 @@ trap 'rm -rf "$work"' EXIT
 seconds_now() { date +%s.%N; }
 runs=3
 $quick && runs=1
-status=0
 
 # Runs the two commands in turn, runs times, and prints the best wall-clock time of each, in seconds; the peak
 # memory and processor time of each command's last run are left in $work/time-a.txt and $work/time-b.txt.

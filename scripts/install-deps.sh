@@ -6,7 +6,8 @@ set -euo pipefail
 packages_for() {
     case "$1" in
         build) echo "cmake ninja-build g++ make" ;;
-        test) echo "libgtest-dev libgmock-dev" ;;
+        # bindfs: a FUSE file system without unnamed files (O_TMPFILE), for kaspot's named temporaries.
+        test) echo "libgtest-dev libgmock-dev bindfs" ;;
         host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
         gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy python3-rasterio python3-qgis time" ;;
         # The driver's tests over virtual paths: a web server, npm for the object store, a Dask cluster, rioxarray.

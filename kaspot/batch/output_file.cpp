@@ -2,6 +2,7 @@
 // complete.
 #include "batch/output_file.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "host/printable_text.h"
 #include "system/fresh_suffix.h"
 
 namespace kaspot {
@@ -40,8 +42,22 @@ bool isTemporaryName(const std::string& name) {
            name.size() == mark + std::char_traits<char>::length(temporaryMark) + os::freshSuffixLength;
 }
 
+// The warning for names of kaspot's temporaries whose files it cannot prove its own: the first few named.
+std::string unprovenWarning(const std::string& directory, const std::vector<std::string>& names) {
+    constexpr std::size_t namesShown = 10;
+    std::string shown;
+    for (std::size_t at = 0; at < names.size() && at < namesShown; ++at) {
+        shown += (at == 0 ? "" : ", ") + names[at];
+    }
+    if (names.size() > namesShown) {
+        shown += " and " + std::to_string(names.size() - namesShown) + " more";
+    }
+    return "kaspot: warning: left in place in " + directory +
+           ", named as kaspot's temporaries but not known to be: " + shown;
+}
+
 // The temporaries an earlier, killed kaspot left in directory (with its trailing separator), once per directory
-// and run, whichever thread's output comes first.
+// and run, whichever thread's output comes first; what kaspot cannot prove its own it names in one warning.
 void removeLeftOversOnce(const std::string& directory) {
     static std::mutex guard;
     static std::set<std::string> cleaned;
@@ -50,10 +66,16 @@ void removeLeftOversOnce(const std::string& directory) {
         return;
     }
     std::string unused;
+    std::vector<std::string> unproven;
     for (const std::string& name : os::directoryEntries(directory, unused).value_or(std::vector<std::string>{})) {
-        if (isTemporaryName(name)) {
-            os::removeIfLeftOver(directory + name);
+        if (isTemporaryName(name) && os::removeIfLeftOver(directory + name) == os::LeftOver::unproven) {
+            unproven.push_back(name);
         }
+    }
+    if (!unproven.empty()) {
+        std::sort(unproven.begin(), unproven.end());
+        std::string line = kaspotrd::host::printableText(unprovenWarning(directory, unproven)) + "\n";
+        std::fputs(line.c_str(), stderr);
     }
 }
 
@@ -74,11 +96,10 @@ OutputFile::OutputFile(std::string target, os::Placing placing)
         return;
     }
     std::string error;
-    file_ = os::createUniqueFile(prefix_, temporary_, error);
+    file_ = os::createUniqueFile(prefix_, temporary_, interruptTicket_, error);
     if (file_ == nullptr) {
         fail("cannot write " + target_, error);
     }
-    interruptTicket_ = os::removeOnInterrupt(temporary_);
 }
 
 OutputFile::~OutputFile() {
@@ -111,13 +132,11 @@ void OutputFile::commit() {
     flushAndClose();
 }
 
-// An unnamed file is named while open; a named one is closed first, as Windows renames only closed files.
 os::Placed OutputFile::place(std::string& error) {
     if (temporary_.empty()) {
         return os::nameUnnamedFile(file_, target_, prefix_, placing_, error);
     }
-    flushAndClose();
-    return os::moveFile(temporary_, target_, placing_, error);
+    return os::moveTemporary(file_, temporary_, target_, placing_, error);
 }
 
 void OutputFile::discardTemporary() {

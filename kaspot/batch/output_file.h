@@ -14,7 +14,8 @@ class OutputFile {
 public:
     // Creates the file in target's directory: unnamed where the system allows, so that a killed kaspot leaves
     // nothing, else under a hidden temporary name (".NAME.kaspot-XXXXXX"). The first output in a directory
-    // removes the temporaries earlier runs left there. Throws HostError(exitOutputFailed) when it cannot.
+    // removes the temporaries earlier runs provably left there, and names in one warning on standard error those
+    // of such a name that it cannot prove its own. Throws HostError(exitOutputFailed) when it cannot.
     explicit OutputFile(std::string target, os::Placing placing = os::Placing::replace);
     // Removes the temporary file unless commit succeeded.
     ~OutputFile();

@@ -15,6 +15,7 @@
 #include "cli/host_edge.h"
 #include "cli/info_options.h"
 #include "host/module_identity.h"
+#include "host/printable_text.h"
 #include "report/json_writer.h"
 #include "system/os.h"
 
@@ -98,7 +99,8 @@ std::string colourMapSummary(const ImageTags& tags) {
            hexColour(palette.front()) + ", entry 255 " + hexColour(palette.back());
 }
 
-std::string orNone(const char* text) { return text != nullptr ? text : "(none)"; }
+// The module's answers are shown as names are: with their control bytes escaped.
+std::string orNone(const char* text) { return text != nullptr ? kaspotrd::host::printableText(text) : "(none)"; }
 
 std::string integerText(std::optional<std::uint32_t> value, const char* name = nullptr) {
     if (!value) {
@@ -137,14 +139,15 @@ void printText(const InfoReport& report, bool withError) {
     for (const std::string& extension : report.extensions) {
         extensions += (extensions.empty() ? "" : " ") + extension;
     }
-    std::cout << "image:                   " << report.image << "\n"
-              << "module:                  " << report.modulePath << "\n"
+    using kaspotrd::host::printableText;
+    std::cout << "image:                   " << printableText(report.image) << "\n"
+              << "module:                  " << printableText(report.modulePath) << "\n"
               << "module kind 0:           " << orNone(report.serviceKind) << "\n"
               << "module kind 1:           " << orNone(report.readerKind) << "\n"
               << "format name:             " << orNone(report.formatName) << "\n"
               << "vendor:                  " << orNone(report.vendorName) << "\n"
               << "title:                   " << orNone(report.formatTitle) << "\n"
-              << "extensions:              " << (extensions.empty() ? "(none)" : extensions) << "\n"
+              << "extensions:              " << (extensions.empty() ? "(none)" : printableText(extensions)) << "\n"
               << "legal notice:            " << orNone(report.legalNotice) << "\n"
               << "recognised:              " << (report.recognised ? "yes" : "no") << "\n";
     if (report.recognised) {
@@ -154,7 +157,7 @@ void printText(const InfoReport& report, bool withError) {
         printTags(report.tags);
     }
     if (withError && !report.error.empty()) {
-        std::cout << "error:                   " << report.error << "\n";
+        std::cout << "error:                   " << printableText(report.error) << "\n";
     }
 }
 
@@ -295,7 +298,7 @@ int describeMany(const host::LoadedModule& module, const InfoReport& moduleRepor
         print(report, json, true);
         if (!report.error.empty()) {
             ++failed;
-            std::cerr << "kaspot: " << report.error << "\n";
+            std::cerr << "kaspot: " << kaspotrd::host::printableText(report.error) << "\n";
         }
     }
     return failed == 0 ? exitSuccess : exitSomeFailed;

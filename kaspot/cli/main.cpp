@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "host/printable_text.h"
 
 #ifndef KASPOT_VERSION
 #define KASPOT_VERSION "unknown"
@@ -43,12 +44,12 @@ int main(int argc, char** argv) {
     try {
         return dispatch(kaspot::Arguments(argv + 1, argv + argc));
     } catch (const kaspot::HostError& error) {
-        std::cerr << "kaspot: " << error.what() << "\n";
+        std::cerr << "kaspot: " << kaspotrd::host::printableText(error.what()) << "\n";
         return error.code();
     } catch (const std::bad_alloc&) {
         std::cerr << "kaspot: out of memory\n";
     } catch (const std::exception& error) {
-        std::cerr << "kaspot: " << error.what() << "\n";
+        std::cerr << "kaspot: " << kaspotrd::host::printableText(error.what()) << "\n";
     } catch (...) {
         std::cerr << "kaspot: the module raised an unknown exception\n";
     }

@@ -35,29 +35,32 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// libtiff's message for the latest error, kept for kaspot's own message instead of being printed. libtiff calls
-// its handler on the thread that made the failing call, so conversions side by side each keep their own.
-// A failed write leaves its cause in errno, which libtiff's own words ("Write error at scanline 192") leave out;
-// the message then starts with the system's text.
+// libtiff's message for the first error of a file, kept for kaspot's own message instead of being printed (a
+// later one, from the flush TIFFClose tries after a failure, would hide it). libtiff calls its handler on the
+// thread that made the failing call, so conversions side by side each keep their own.
+// A failed write leaves its cause in errno, which libtiff's own words ("Write error at scanline 192", "IO error
+// writing tag data") leave out: errno is cleared before each call of libtiff's that writes, so that whatever it
+// holds when the handler runs is that call's cause, and the message then starts with the system's text.
 thread_local char tiffMessage[512];
-
-bool tellsOfWriting(const char* format) {
-    return std::strstr(format, "rite") != nullptr || std::strstr(format, "lush") != nullptr;
-}
 
 void noteTiffError(const char* module, const char* given, va_list arguments) {
     int cause = errno;
-    const char* format = given != nullptr ? given : "";
+    if (tiffMessage[0] != '\0') {
+        return;
+    }
     char said[400];
     int used = std::snprintf(said, sizeof said, "%s: ", module != nullptr ? module : "libtiff");
     used = std::clamp(used, 0, static_cast<int>(sizeof said) - 1);
-    std::vsnprintf(said + used, sizeof said - static_cast<std::size_t>(used), format, arguments);
-    if (cause != 0 && tellsOfWriting(format)) {
+    std::vsnprintf(said + used, sizeof said - static_cast<std::size_t>(used), given != nullptr ? given : "", arguments);
+    if (cause != 0) {
         std::snprintf(tiffMessage, sizeof tiffMessage, "%s (%s)", std::strerror(cause), said);
     } else {
         std::snprintf(tiffMessage, sizeof tiffMessage, "%s", said);
     }
 }
+
+// Before a call of libtiff's that may write: a cause left from an earlier call is not this one's.
+void clearSystemCause() { errno = 0; }
 
 // Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.
 constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
@@ -95,6 +98,7 @@ public:
         tiffMessage[0] = '\0';
         std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
         int descriptor = os::duplicateForTiff(file);
+        clearSystemCause();
         tiff_ = descriptor < 0 ? nullptr
                                : TIFFFdOpen(descriptor, name_.c_str(), pixelBytes > classicTiffLimit ? "w8" : "w");
         if (tiff_ == nullptr) {
@@ -103,9 +107,9 @@ public:
             }
             fail();
         }
+        clearSystemCause();
         if (!writeFields(deflate)) {
-            // The destructor does not run for a constructor that throws. Freed without the flush TIFFClose would
-            // try, which could put another message in place of this failure's.
+            // The destructor does not run for a constructor that throws.
             TIFFCleanup(tiff_);
             os::closeTiffDuplicate(descriptor);
             fail();
@@ -124,6 +128,7 @@ public:
     std::uint32_t rowsPerStrip() const { return rowsPerStrip_; }
 
     void close() {
+        clearSystemCause();
         bool written = TIFFFlush(tiff_) == 1;
         TIFFClose(tiff_);
         tiff_ = nullptr;
@@ -234,6 +239,7 @@ private:
     // only to reverse bits, which no field asks for.
     void appendToStrip(const std::uint8_t* bytes, std::size_t count) {
         auto strip = static_cast<std::uint32_t>(blocksWritten_++ / blocksPerStrip_);
+        clearSystemCause();
         if (TIFFWriteRawStrip(file_.tiff(), strip, const_cast<std::uint8_t*>(bytes), static_cast<tmsize_t>(count)) <
             0) {
             file_.fail();
@@ -360,6 +366,7 @@ private:
 
     void emit(std::size_t slot) {
         for (Bytes& compressed : groups_[slot].compressed) {
+            clearSystemCause();
             if (TIFFWriteRawStrip(file_.tiff(), nextStrip_++, compressed.data(),
                                   static_cast<tmsize_t>(compressed.size())) < 0) {
                 file_.fail();

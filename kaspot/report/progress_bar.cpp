@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/printable_text.h"
 #include "system/os.h"
 
 namespace kaspot {
@@ -112,7 +113,7 @@ void BatchProgress::message(const std::string& line) {
     if (barOnLine) {
         clearLine();
     }
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", kaspotrd::host::printableText(line).c_str());
     if (barOnLine) {
         draw();
     }

@@ -37,9 +37,11 @@ std::optional<bool> sameExistingFile(const std::string& first, const std::string
 bool sameEntry(const std::string& first, const std::string& second);
 
 // A new file of a fresh name that starts with prefix, open for binary writing, with the permissions a plain
-// creation would give, and held so that removeIfLeftOver leaves it alone while it is open; null, with the
-// reason in error, when it cannot be made.
-std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error);
+// creation would give; null, with the reason in error, when it cannot be made, and once an interrupt has arrived.
+// From before the file exists until stopRemovingOnInterrupt(interruptTicket), an interrupt (or the console's
+// closing) removes it before kaspot ends. Where the system can, the file is held while open and marked as
+// kaspot's temporary, the proof removeIfLeftOver asks for.
+std::FILE* createUniqueFile(const std::string& prefix, std::string& name, int& interruptTicket, std::string& error);
 // A file in directory without a name, open for binary writing like createUniqueFile's, where the system makes
 // such files (Linux's O_TMPFILE): a process killed while writing it leaves nothing. Null where it cannot.
 std::FILE* createUnnamedFile(const std::string& directory);
@@ -52,17 +54,27 @@ enum class Placed { done, nameExists, failed };
 // Renames from to to in one step: over a file there, or, refusing, failing with nameExists when the name exists
 // at that moment, whoever made it.
 Placed moveFile(const std::string& from, const std::string& to, Placing placing, std::string& error);
+// Gives the file of createUniqueFile at from the name to, as moveFile does, and ends its mark. Where the system
+// renames open files the file stays open and held until then, so that no other kaspot can take it for a
+// left-over meanwhile; on Windows it is closed first (file becomes null).
+Placed moveTemporary(std::FILE*& file, const std::string& from, const std::string& to, Placing placing,
+                     std::string& error);
 // Gives a file of createUnnamedFile the name to, in one step like moveFile; when replacing, by way of a fresh
 // name that starts with temporaryPrefix.
 Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string& temporaryPrefix, Placing placing,
                        std::string& error);
-// Removes path when it is a regular file that no process holds open and that was last changed before this
-// process started: a temporary an earlier, killed kaspot left behind.
-void removeIfLeftOver(const std::string& path);
+// What removeIfLeftOver found at a name of kaspot's temporaries.
+enum class LeftOver {
+    removed,   // a temporary an earlier, killed kaspot left behind
+    gone,      // nothing there (any more)
+    inUse,     // the temporary of a kaspot still running, or a file changed after this run began: left
+    unproven,  // older, and not provably kaspot's (no mark, where a file system keeps none, or no regular file): left
+};
+// Removes path when it is a temporary kaspot marked when it made it, that no process holds open and that was
+// last changed before this process started. A name alone is no proof: a user's file may be named so.
+LeftOver removeIfLeftOver(const std::string& path);
 void removeFile(const std::string& path);
-// Until stopped, an interrupt (or the console's closing) removes path before kaspot ends; several paths may be
-// held at once, from any thread. Answers the ticket that stops it, -1 when path cannot be held.
-int removeOnInterrupt(const std::string& path);
+// Ends an interrupt's removal of a file of createUniqueFile; -1 is no ticket.
 void stopRemovingOnInterrupt(int ticket);
 // A duplicate of the open file's handle in the form libtiff's TIFFFdOpen takes, closed by TIFFClose; -1 on failure.
 int duplicateForTiff(std::FILE* file);

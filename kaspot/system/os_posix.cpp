@@ -1,9 +1,11 @@
 // kaspot's calls to a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,23 +109,104 @@ const timespec processStart = [] {
     return now;
 }();
 
+// Changed two seconds or more before this process started: file times are coarser than the clock (by a timer
+// tick on Linux's own file systems, two seconds on FAT), and a file server's clock is not this one.
 bool changedBeforeStart(const struct stat& status) {
-    return status.st_mtim.tv_sec < processStart.tv_sec ||
-           (status.st_mtim.tv_sec == processStart.tv_sec && status.st_mtim.tv_nsec < processStart.tv_nsec);
+    constexpr std::time_t margin = 2;
+    return status.st_mtim.tv_sec < processStart.tv_sec - margin ||
+           (status.st_mtim.tv_sec == processStart.tv_sec - margin && status.st_mtim.tv_nsec < processStart.tv_nsec);
 }
 
 // An exclusive hold on the open file, which removeIfLeftOver of another kaspot cannot take while it lasts.
 bool holdWhileOpen(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
+// The mark that makes a file kaspot's own temporary: set when it is made, on a file system that keeps extended
+// attributes, and only on a file held while open, so that a marked file no one holds is a killed run's. A name
+// alone proves nothing: a user may name a file so.
+constexpr const char* temporaryMark = "user.kaspot.temporary";
+constexpr char temporaryMarkValue[] = "1";
+
+bool markAsTemporary(int descriptor) {
+    return ::fsetxattr(descriptor, temporaryMark, temporaryMarkValue, sizeof temporaryMarkValue, XATTR_CREATE) == 0;
+}
+
+bool isMarkedTemporary(int descriptor) {
+    char value[sizeof temporaryMarkValue] = {};
+    ssize_t length = ::fgetxattr(descriptor, temporaryMark, value, sizeof value);
+    return length == static_cast<ssize_t>(sizeof temporaryMarkValue) &&
+           std::memcmp(value, temporaryMarkValue, sizeof value) == 0;
+}
+
+void endTemporaryMark(int descriptor) { ::fremovexattr(descriptor, temporaryMark); }
+
 std::FILE* openedForWriting(int descriptor, std::string& error) {
-    applyUsualPermissions(descriptor);
-    holdWhileOpen(descriptor);
     std::FILE* file = ::fdopen(descriptor, "wb");
     if (file == nullptr) {
         error = lastCError();
         ::close(descriptor);
     }
     return file;
+}
+
+// The signals that end kaspot after it removes its temporaries; blocked on a thread while it makes or names one,
+// which the handler, on another thread, waits for.
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t endingSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signalNumber : endingSignals) {
+        sigaddset(&set, signalNumber);
+    }
+    return set;
+}
+
+class EndingSignalsBlocked {
+public:
+    EndingSignalsBlocked() {
+        sigset_t set = endingSignalSet();
+        ::pthread_sigmask(SIG_BLOCK, &set, &before_);
+    }
+    ~EndingSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+    EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+private:
+    sigset_t before_;
+};
+
+InterruptSlots<PATH_MAX> interruptedTemporaries;
+
+// The first of the ending signals removes every temporary, waiting for those being made, and ends kaspot by
+// that signal. One that comes meanwhile on another thread waits for it (ending the process earlier would leave
+// the temporaries not yet removed); on the same thread none comes, since the handler blocks them all.
+void removeTemporariesAndDie(int signalNumber) {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    interruptedTemporaries.removeAll([](const char* path) {
+        ::unlink(path);
+    });
+    struct sigaction fallback = {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signalNumber, &fallback, nullptr);
+    ::raise(signalNumber);  // delivered once the handler returns and the signal is unblocked
+}
+
+void removeTemporariesOnEndingSignals() {
+    static const bool installed = [] {
+        struct sigaction action = {};
+        action.sa_handler = removeTemporariesAndDie;
+        action.sa_mask = endingSignalSet();
+        for (int signalNumber : endingSignals) {
+            ::sigaction(signalNumber, &action, nullptr);
+        }
+        return true;
+    }();
+    static_cast<void>(installed);
 }
 
 std::string descriptorPath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
@@ -162,22 +245,50 @@ Placed placedBy(int cause, std::string& error) {
 
 }  // namespace
 
-std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error) {
-    std::string pattern = prefix + "XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    int descriptor = ::mkstemp(buffer.data());
-    if (descriptor < 0) {
-        error = lastCError();
-        return nullptr;
+// The name is chosen here, not by mkstemp, so that the interrupt holds it before the file exists.
+std::FILE* createUniqueFile(const std::string& prefix, std::string& name, int& interruptTicket, std::string& error) {
+    removeTemporariesOnEndingSignals();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + freshSuffix();
+        int descriptor = -1;
+        int ticket = -1;
+        {
+            EndingSignalsBlocked blocked;
+            ticket = interruptedTemporaries.begin(candidate);
+            if (ticket < 0) {
+                error = std::strerror(interruptedTemporaries.interrupted() ? EINTR : ENAMETOOLONG);
+                return nullptr;
+            }
+            // Between the slot's beginning and held only system calls, no allocation: the handler may have
+            // stopped another thread anywhere, in the allocator too, and waits for this one.
+            descriptor = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (descriptor < 0) {
+                int cause = errno;
+                interruptedTemporaries.drop(ticket);
+                if (cause == EEXIST) {
+                    continue;
+                }
+                error = std::strerror(cause);
+                return nullptr;
+            }
+            if (holdWhileOpen(descriptor)) {
+                markAsTemporary(descriptor);
+            }
+            interruptedTemporaries.held(ticket);
+        }
+        applyUsualPermissions(descriptor);
+        std::FILE* file = openedForWriting(descriptor, error);
+        if (file == nullptr) {
+            ::unlink(candidate.c_str());
+            interruptedTemporaries.drop(ticket);
+            return nullptr;
+        }
+        name = candidate;
+        interruptTicket = ticket;
+        return file;
     }
-    std::FILE* file = openedForWriting(descriptor, error);
-    if (file == nullptr) {
-        ::unlink(buffer.data());
-        return nullptr;
-    }
-    name = buffer.data();
-    return file;
+    error = "no free temporary name";
+    return nullptr;
 }
 
 std::FILE* createUnnamedFile(const std::string& directory) {
@@ -192,6 +303,8 @@ std::FILE* createUnnamedFile(const std::string& directory) {
         ::close(descriptor);
         return nullptr;
     }
+    applyUsualPermissions(descriptor);
+    holdWhileOpen(descriptor);
     return openedForWriting(descriptor, unused);
 }
 
@@ -210,70 +323,84 @@ Placed moveFile(const std::string& from, const std::string& to, Placing placing,
     return placedBy(::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno, error);
 }
 
+Placed moveTemporary(std::FILE*& file, const std::string& from, const std::string& to, Placing placing,
+                     std::string& error) {
+    Placed placed = moveFile(from, to, placing, error);
+    if (placed == Placed::done) {
+        endTemporaryMark(::fileno(file));
+    }
+    return placed;
+}
+
 Placed nameUnnamedFile(std::FILE* file, const std::string& to, const std::string& temporaryPrefix, Placing placing,
                        std::string& error) {
     int descriptor = ::fileno(file);
     if (placing == Placing::refuseExisting) {
         return placedBy(linkUnnamed(descriptor, to), error);
     }
+    removeTemporariesOnEndingSignals();
+    const std::string source = descriptorPath(descriptor);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temporary = temporaryPrefix + freshSuffix();
-        int cause = linkUnnamed(descriptor, temporary);
-        if (cause == EEXIST) {
-            continue;
+        const std::string temporary = temporaryPrefix + freshSuffix();
+        int cause = 0;
+        {
+            // The name is the interrupt's to remove from the link to the rename, made here unstopped and, like
+            // createUniqueFile's, with system calls alone.
+            EndingSignalsBlocked blocked;
+            int ticket = interruptedTemporaries.begin(temporary);
+            if (ticket < 0) {
+                cause = interruptedTemporaries.interrupted() ? EINTR : ENAMETOOLONG;
+            } else if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                cause = errno;
+            } else if (::rename(temporary.c_str(), to.c_str()) != 0) {
+                cause = errno;
+                ::unlink(temporary.c_str());
+            }
+            interruptedTemporaries.drop(ticket);
         }
-        if (cause != 0) {
+        if (cause != EEXIST) {
             return placedBy(cause, error);
         }
-        Placed placed = moveFile(temporary, to, Placing::replace, error);
-        if (placed != Placed::done) {
-            ::unlink(temporary.c_str());
-        }
-        return placed;
     }
     return placedBy(EEXIST, error);
 }
 
-// A file of a kaspot still running is held by it, or was changed after this one started.
-void removeIfLeftOver(const std::string& path) {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return;
-    }
-    struct stat status = {};
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && changedBeforeStart(status) &&
-        holdWhileOpen(descriptor)) {
-        ::unlink(path.c_str());
-    }
-    ::close(descriptor);
-}
-
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
-
 namespace {
 
-InterruptSlots<PATH_MAX> interruptedTemporaries;
-
-void removeTemporariesAndDie(int signalNumber) {
-    interruptedTemporaries.removeAll([](const char* path) {
-        ::unlink(path);
-    });
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+// Whether path still names the file status describes: a temporary renamed into place meanwhile is gone.
+bool stillNamed(const std::string& path, const struct stat& status) {
+    struct stat named = {};
+    return ::lstat(path.c_str(), &named) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino;
 }
 
 }  // namespace
 
-int removeOnInterrupt(const std::string& path) {
-    static const bool installed = [] {
-        for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-            std::signal(signalNumber, removeTemporariesAndDie);
-        }
-        return true;
-    }();
-    static_cast<void>(installed);
-    return interruptedTemporaries.hold(path);
+// A file changed after this run started is no earlier run's left-over; one another process holds is a running
+// kaspot's (its mark may already be gone: it is being put in place). A killed run's is older, marked and held by
+// no one; it is removed while this run holds it, and only if the name still leads to it.
+LeftOver removeIfLeftOver(const std::string& path) {
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno == ENOENT ? LeftOver::gone : LeftOver::unproven;
+    }
+    struct stat status = {};
+    LeftOver found = LeftOver::unproven;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        bool marked = isMarkedTemporary(descriptor);
+        found = !changedBeforeStart(status)  ? LeftOver::inUse
+                : !holdWhileOpen(descriptor) ? LeftOver::inUse
+                : !stillNamed(path, status)  ? LeftOver::gone
+                : !marked                    ? LeftOver::unproven
+                                             : LeftOver::removed;
+    }
+    if (found == LeftOver::removed && ::unlink(path.c_str()) != 0) {
+        found = LeftOver::gone;
+    }
+    ::close(descriptor);
+    return found;
 }
+
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
 void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
 

@@ -128,22 +128,49 @@ bool sameEntry(const std::string& first, const std::string& second) {
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
-namespace {}  // namespace
+namespace {
 
-std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::string& error) {
+// The console runs its handler on a thread of its own while the conversions go on.
+InterruptSlots<MAX_PATH + 1> interruptedTemporaries;
+
+BOOL WINAPI removeTemporariesAndEnd(DWORD /*event*/) {
+    interruptedTemporaries.removeAll([](const char* path) {
+        DeleteFileA(path);
+    });
+    return FALSE;  // the default handler then ends the process
+}
+
+void removeTemporariesOnInterrupt() {
+    static const bool installed = SetConsoleCtrlHandler(removeTemporariesAndEnd, TRUE) != 0;
+    static_cast<void>(installed);
+}
+
+}  // namespace
+
+std::FILE* createUniqueFile(const std::string& prefix, std::string& name, int& interruptTicket, std::string& error) {
+    removeTemporariesOnInterrupt();
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + freshSuffix();
+        // Held before the file exists: the console's handler, on a thread of its own, waits for it to be made.
+        int ticket = interruptedTemporaries.begin(candidate);
+        if (ticket < 0) {
+            error = interruptedTemporaries.interrupted() ? "kaspot is interrupted" : "too long a name";
+            return nullptr;
+        }
         // Shared for deletion, so that an interrupt can remove it while it is still open.
         HANDLE handle =
             CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
-            if (GetLastError() == ERROR_FILE_EXISTS) {
+            bool exists = GetLastError() == ERROR_FILE_EXISTS;
+            error = lastSystemError();
+            interruptedTemporaries.drop(ticket);
+            if (exists) {
                 continue;
             }
-            error = lastSystemError();
             return nullptr;
         }
+        interruptedTemporaries.held(ticket);
         int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_BINARY);
         std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
         if (file == nullptr) {
@@ -154,9 +181,11 @@ std::FILE* createUniqueFile(const std::string& prefix, std::string& name, std::s
                 _close(descriptor);
             }
             DeleteFileA(candidate.c_str());
+            interruptedTemporaries.drop(ticket);
             return nullptr;
         }
         name = candidate;
+        interruptTicket = ticket;
         return file;
     }
     error = "no free temporary name";
@@ -185,6 +214,19 @@ Placed moveFile(const std::string& from, const std::string& to, Placing placing,
     return cause == ERROR_ALREADY_EXISTS || cause == ERROR_FILE_EXISTS ? Placed::nameExists : Placed::failed;
 }
 
+// Windows renames only closed files. It keeps no mark of kaspot's on the file either, so no other kaspot removes
+// it in the moment between.
+Placed moveTemporary(std::FILE*& file, const std::string& from, const std::string& to, Placing placing,
+                     std::string& error) {
+    bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!closed) {
+        error = lastCError();
+        return Placed::failed;
+    }
+    return moveFile(from, to, placing, error);
+}
+
 // Windows makes no file without a name: outputs are written under a temporary one.
 std::FILE* createUnnamedFile(const std::string& /*directory*/) { return nullptr; }
 
@@ -206,45 +248,24 @@ bool changedBeforeStart(const FILETIME& changed) {
 
 }  // namespace
 
-// Opened without sharing, the file cannot be one another kaspot still writes: its handle would share nothing.
-void removeIfLeftOver(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// Nothing marks a file as kaspot's here, so none is removed: a file that opens without sharing and was changed
+// before this run is no running kaspot's, but may be anyone's.
+LeftOver removeIfLeftOver(const std::string& path) {
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return;
+        DWORD cause = GetLastError();
+        return cause == ERROR_FILE_NOT_FOUND      ? LeftOver::gone
+               : cause == ERROR_SHARING_VIOLATION ? LeftOver::inUse
+                                                  : LeftOver::unproven;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file, &information) != 0 &&
-        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        changedBeforeStart(information.ftLastWriteTime)) {
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-    }
+    bool older = GetFileInformationByHandle(file, &information) != 0 && changedBeforeStart(information.ftLastWriteTime);
     CloseHandle(file);
+    return older ? LeftOver::unproven : LeftOver::inUse;
 }
 
 void removeFile(const std::string& path) { DeleteFileA(path.c_str()); }
-
-namespace {
-
-// The console runs its handler on a thread of its own while the conversions go on.
-InterruptSlots<MAX_PATH + 1> interruptedTemporaries;
-
-BOOL WINAPI removeTemporariesOnInterrupt(DWORD /*event*/) {
-    interruptedTemporaries.removeAll([](const char* path) {
-        DeleteFileA(path);
-    });
-    return FALSE;  // the default handler then ends the process
-}
-
-}  // namespace
-
-int removeOnInterrupt(const std::string& path) {
-    static const bool installed = SetConsoleCtrlHandler(removeTemporariesOnInterrupt, TRUE) != 0;
-    static_cast<void>(installed);
-    return interruptedTemporaries.hold(path);
-}
 
 void stopRemovingOnInterrupt(int ticket) { interruptedTemporaries.drop(ticket); }
 

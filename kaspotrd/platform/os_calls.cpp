@@ -5,18 +5,23 @@ namespace kaspotrd::platform::os {
 
 NativeHandle openForReading(const char* path) noexcept { return native::openForReading(path); }
 bool queryLength(NativeHandle file, std::uint64_t& length) noexcept { return native::queryLength(file, length); }
+void closeFile(NativeHandle file) noexcept { native::closeFile(file); }
+void* allocateZeroed(std::size_t size) noexcept { return native::allocateZeroed(size); }
+void release(void* block) noexcept { native::release(block); }
+
+#ifdef _WIN32
 NativeHandle createMapping(NativeHandle file, std::uint64_t length) noexcept {
     return native::createMapping(file, length);
 }
 const void* mapView(NativeHandle mapping, std::uint64_t length) noexcept { return native::mapView(mapping, length); }
 void unmapView(const void* view, std::uint64_t length) noexcept { native::unmapView(view, length); }
 void closeMapping(NativeHandle mapping) noexcept { native::closeMapping(mapping); }
-void closeFile(NativeHandle file) noexcept { native::closeFile(file); }
-void* allocateZeroed(std::size_t size) noexcept { return native::allocateZeroed(size); }
-void release(void* block) noexcept { native::release(block); }
-
-#ifndef _WIN32
+#else
+bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_t& got) noexcept {
+    return native::readFromStart(file, buffer, size, got);
+}
 bool entryExists(const char* path) noexcept { return native::entryExists(path); }
+bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept { return native::directoryStamp(path, stamp); }
 NativeHandle openDirectory(const char* path) noexcept { return native::openDirectory(path); }
 bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
     return native::readDirectoryEntry(directory, name);

@@ -1,10 +1,9 @@
-// The native calls behind the seam, for POSIX systems: open(2), fstat(2), mmap(2), calloc, and lstat(2) with
+// The native calls behind the seam, for POSIX systems: open(2), fstat(2), pread(2), calloc, and lstat(2) with
 // opendir(3) for side files whose names differ in letter case.
 #include "platform/os_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,22 +35,24 @@ bool queryLength(NativeHandle file, std::uint64_t& length) noexcept {
     return true;
 }
 
-// A POSIX mapping needs no object of its own: the open file stands for it, and mmap makes the view.
-NativeHandle createMapping(NativeHandle file, std::uint64_t length) noexcept {
-    return length == 0 ? invalidHandle : file;
+bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_t& got) noexcept {
+    got = 0;
+    while (got < size) {
+        ssize_t read =
+            ::pread(static_cast<int>(file), static_cast<char*>(buffer) + got, size - got, static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            return false;
+        }
+        if (read == 0) {
+            break;  // the file ends sooner than asked: it shrank, or the caller asked past its end
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    return true;
 }
-
-const void* mapView(NativeHandle mapping, std::uint64_t length) noexcept {
-    void* view =
-        ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE, static_cast<int>(mapping), 0);
-    return view == MAP_FAILED ? nullptr : view;
-}
-
-void unmapView(const void* view, std::uint64_t length) noexcept {
-    ::munmap(const_cast<void*>(view), static_cast<std::size_t>(length));
-}
-
-void closeMapping(NativeHandle /*mapping*/) noexcept {}
 
 void closeFile(NativeHandle file) noexcept { ::close(static_cast<int>(file)); }
 
@@ -62,6 +63,17 @@ void release(void* block) noexcept { std::free(block); }
 bool entryExists(const char* path) noexcept {
     struct stat status = {};
     return ::lstat(path, &status) == 0;
+}
+
+bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept {
+    struct stat status = {};
+    if (::stat(path, &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return false;
+    }
+    stamp.device = static_cast<std::uint64_t>(status.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
+    stamp.changed = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+    return true;
 }
 
 NativeHandle openDirectory(const char* path) noexcept {

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
+#include "platform/folder_names.h"
 #include "platform/path_parts.h"
 #include "platform/side_file_lookup.h"
-#include "platform/string_compare.h"
 
 namespace kaspotrd::platform {
 
@@ -17,59 +17,6 @@ std::optional<std::string> existingSidePath(std::string_view imagePath, std::str
 }
 
 #else
-
-namespace {
-
-// An open listing, closed on every path out.
-class DirectoryListing {
-public:
-    DirectoryListing(const DirectoryCalls& calls, const char* path)
-        : calls_(calls), directory_(calls.openDirectory(path)) {}
-    ~DirectoryListing() {
-        if (directory_ != invalidHandle) {
-            calls_.closeDirectory(directory_);
-        }
-    }
-    DirectoryListing(const DirectoryListing&) = delete;
-    DirectoryListing& operator=(const DirectoryListing&) = delete;
-
-    bool isOpen() const { return directory_ != invalidHandle; }
-    // The next name, null at the end; false when the listing fails.
-    bool next(const char*& name) { return calls_.readDirectoryEntry(directory_, name); }
-
-private:
-    const DirectoryCalls& calls_;
-    NativeHandle directory_;
-};
-
-// The entry of folder named name letter case aside: name itself if listed, else the first in byte order.
-// Nothing when there is none or the listing fails.
-std::optional<std::string> findNameIgnoringCase(const std::string& folder, std::string_view name,
-                                                const DirectoryCalls& calls) {
-    DirectoryListing listing(calls, folder.c_str());
-    if (!listing.isOpen()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> first;
-    for (;;) {
-        const char* entry = nullptr;
-        if (!listing.next(entry)) {
-            return std::nullopt;
-        }
-        if (entry == nullptr) {
-            return first;
-        }
-        std::string_view candidate(entry);
-        if (candidate == name) {
-            return std::string(candidate);
-        }
-        if (equalsIgnoringAsciiCase(candidate, name) && (!first || candidate < *first)) {
-            first = std::string(candidate);
-        }
-    }
-}
-
-}  // namespace
 
 std::optional<std::string> findSidePath(std::string_view imagePath, std::string_view extension,
                                         const DirectoryCalls& calls) {
@@ -90,8 +37,8 @@ std::optional<std::string> findSidePath(std::string_view imagePath, std::string_
 }
 
 std::optional<std::string> existingSidePath(std::string_view imagePath, std::string_view extension) {
-    static constexpr DirectoryCalls systemCalls{native::entryExists, native::openDirectory, native::readDirectoryEntry,
-                                                native::closeDirectory};
+    static constexpr DirectoryCalls systemCalls{native::entryExists, native::directoryStamp, native::openDirectory,
+                                                native::readDirectoryEntry, native::closeDirectory};
     return findSidePath(imagePath, extension, systemCalls);
 }
 

@@ -14,6 +14,7 @@ namespace kaspotrd::platform {
 #ifndef _WIN32
 struct DirectoryCalls {
     bool (*entryExists)(const char* path) noexcept;
+    bool (*directoryStamp)(const char* path, DirectoryStamp& stamp) noexcept;
     NativeHandle (*openDirectory)(const char* path) noexcept;
     bool (*readDirectoryEntry)(NativeHandle directory, const char*& name) noexcept;
     void (*closeDirectory)(NativeHandle directory) noexcept;

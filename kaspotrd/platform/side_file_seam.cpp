@@ -9,8 +9,8 @@ std::optional<std::string> seamSidePath(std::string_view imagePath, std::string_
 #ifdef _WIN32
     return sidePath(imagePath, extension);
 #else
-    static constexpr DirectoryCalls seamCalls{os::entryExists, os::openDirectory, os::readDirectoryEntry,
-                                              os::closeDirectory};
+    static constexpr DirectoryCalls seamCalls{os::entryExists, os::directoryStamp, os::openDirectory,
+                                              os::readDirectoryEntry, os::closeDirectory};
     return findSidePath(imagePath, extension, seamCalls);
 #endif
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/byte_buffer.h"
-#include "platform/file_mapping.h"
 #include "platform/read_only_file.h"
 
 namespace kaspotrd {
@@ -17,10 +16,10 @@ inline constexpr std::uint64_t maxTextFileLength = 1u << 20;
 enum class LoadStatus {
     loaded,     // the text is held
     notOpened,  // the file does not exist, cannot be read, or is not a regular file
-    refused,    // the file is empty, longer than maxTextFileLength, or cannot be mapped
+    refused,    // the file is empty, longer than maxTextFileLength, or cannot be mapped (Windows)
 };
 
-// A loaded side file: while held, the file stays open and mapped. Released in the order view, mapping, copy, file.
+// A loaded side file: while held, the file stays open. Released in the order copy, file.
 class LoadedText {
 public:
     LoadedText() = default;
@@ -28,7 +27,8 @@ public:
 
     LoadStatus status() const { return status_; }
     bool isLoaded() const { return status_ == LoadStatus::loaded; }
-    // The file's bytes followed by one zero byte; null unless loaded.
+    // The file's bytes followed by one zero byte; null unless loaded. A file that shrank while it was read gives
+    // the bytes read before its end, a prefix of what it held.
     const char* text() const { return reinterpret_cast<const char*>(copy_.data()); }
     // The file's length without the added zero; 0 unless loaded.
     std::int32_t length() const { return length_; }
@@ -39,13 +39,12 @@ private:
     LoadStatus status_ = LoadStatus::notOpened;
     platform::ReadOnlyFile file_;
     platform::ByteBuffer copy_;
-    platform::FileMapping mapping_;
-    platform::MappedView view_;
     std::int32_t length_ = 0;
 };
 
 // Loads the file at path. A file that does not open is a status, not an exception; FileError from the length
-// query and std::bad_alloc from the copy pass to the caller, after everything opened here is released.
+// query or a failed read and std::bad_alloc from the copy pass to the caller, after everything opened here is
+// released.
 LoadedText loadTextFile(const std::string& path);
 
 // The same for a file that is already open (closed or not): steps after the open.

@@ -8,6 +8,9 @@ import os
 import random
 import shutil
 import subprocess
+import sys
+import threading
+import time
 import unittest
 
 import numpy
@@ -332,6 +335,53 @@ class BadInput(TemporaryFolder):
                 anyone = subprocess.run(["gdalinfo", path], capture_output=True, text=True)
                 self.assertNotIn("GeoSPOT", anyone.stdout + anyone.stderr)
                 self.assertEqual(self.snapshot(), before)
+
+    def test_a_header_rewritten_while_it_is_read_never_kills_the_process(self):
+        """A process opening the image again and again while another program cuts its header short and writes it
+        whole again: each open succeeds or fails, and the process lives on."""
+        header = layout_header(4, 2)
+        header += ["COMMENT rewritten while it is read"] * (512 * 1024 // 35)
+        path = self.image("rewritten", header, list(range(8)))
+        whole = "".join(line + "\n" for line in header).encode("ascii")
+        opener = (
+            "import sys\nfrom osgeo import gdal\ngdal.UseExceptions()\nopened = 0\n"
+            "for _ in range(300):\n"
+            "    try:\n"
+            "        opened += gdal.OpenEx(sys.argv[1], gdal.OF_RASTER, allowed_drivers=['GeoSPOT']) is not None\n"
+            "    except RuntimeError:\n"
+            "        pass\n"
+            "print(opened)\n"
+        )
+        stop = threading.Event()
+
+        def rewrite():
+            with open(path[:-4] + ".hdr", "r+b", buffering=0) as text:
+                while not stop.is_set():
+                    text.truncate(8)
+                    os.pwrite(text.fileno(), whole, 0)
+                    time.sleep(0.0002)
+
+        rewriter = threading.Thread(target=rewrite)
+        rewriter.start()
+        try:
+            child = subprocess.run([sys.executable, "-c", opener, path], capture_output=True, text=True, timeout=120)
+        finally:
+            stop.set()
+            rewriter.join()
+        self.assertEqual(child.returncode, 0, "ended by signal %d" % -child.returncode if child.returncode < 0
+                         else child.stderr)
+        self.assertGreater(int(child.stdout), 0, "no open read the header whole")
+
+    def test_control_bytes_in_names_are_escaped_in_the_drivers_messages(self):
+        path = self.image("bad\x1b[2J\x9b1m", layout_header(4, 2), list(range(7)))
+        tool = subprocess.run(["gdalinfo", "-if", "GeoSPOT", path], capture_output=True)
+        self.assertEqual(tool.returncode, 1, tool.stderr)
+        # The driver's line; gdalinfo's own line after it names the file as it is.
+        said = [line for line in tool.stderr.decode("latin-1").split("\n") if "GeoSPOT: cannot show" in line]
+        self.assertEqual(len(said), 1, tool.stderr)
+        self.assertIn("bad\\x1b[2J\\xc2\\x9b1m.bil", said[0])  # U+009B as UTF-8, C2 9B
+        self.assertNotIn("\x1b", said[0])
+        self.assertNotIn("\x9b", said[0])
 
     def test_update_access_is_not_supported(self):
         path = self.image("update", layout_header(2, 1), [1, 2])

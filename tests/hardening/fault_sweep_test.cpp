@@ -223,10 +223,12 @@ std::vector<Scenario> scenarios() {
                  case OsCall::createMapping:
                  case OsCall::mapView:
                      return header ? answer(0, Table::untouched) : answer(1, Table::greyRamp);
-                 case OsCall::queryLength:  // a file error passes from the loader to open
+                 case OsCall::readFromStart:  // a file error, as when its length cannot be had
+                 case OsCall::queryLength:    // a file error passes from the loader to open
                  case OsCall::allocateZeroed:
                      return answer(0, header ? Table::untouched : Table::greyRamp);
                  case OsCall::entryExists:  // the listing still finds the .clr file by its own name
+                 case OsCall::directoryStamp:
                  case OsCall::openDirectory:
                  case OsCall::readDirectoryEntry:
                      return answer(1, Table::fromFile);
@@ -246,10 +248,12 @@ std::vector<Scenario> scenarios() {
                  case OsCall::createMapping:
                  case OsCall::mapView:
                      return header ? answer(0, Table::untouched) : answer(1, Table::greyRamp);
+                 case OsCall::readFromStart:
                  case OsCall::queryLength:
                  case OsCall::allocateZeroed:
                      return answer(0, header ? Table::untouched : Table::greyRamp);
-                 case OsCall::entryExists:  // a failed listing for the absent .clr file leaves ".pal"
+                 case OsCall::entryExists:     // a failed listing for the absent .clr file leaves ".pal"
+                 case OsCall::directoryStamp:  // no stamp: listed as if never kept
                  case OsCall::openDirectory:
                  case OsCall::readDirectoryEntry:
                      return answer(1, Table::fromFile);

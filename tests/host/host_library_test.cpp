@@ -12,6 +12,7 @@
 #include "host/image_stream.h"
 #include "host/module_loader.h"
 #include "host/opened_image.h"
+#include "host/printable_text.h"
 #include "support/geospot_fixture.h"
 #include "support/temp_dir.h"
 
@@ -254,6 +255,27 @@ TEST(ImageStream, RefusesAReadThatWouldRunPastTheGuardedBuffer) {
     EXPECT_EQ(stream->read(buffer.data() + 4, 12), 12u);
     std::uint8_t elsewhere[32];
     EXPECT_EQ(stream->read(elsewhere, 32), 32u) << "reads outside the guarded buffer are the caller's";
+}
+
+// Control bytes become "\xNN" wherever they stand; text, UTF-8 or not, is kept byte for byte.
+TEST(PrintableText, EscapesEveryControlByteAndKeepsEveryOtherByte) {
+    struct Case {
+        std::string text;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"plain/path name.bil", "plain/path name.bil"},
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},                                                                 // a screen clear
+        {std::string("n\0\n\r\t\x7f", 6), "n\\x00\\x0a\\x0d\\x09\\x7f"},                             // C0 and DEL
+        {"\xc2\x9b[1m", "\\xc2\\x9b[1m"},                                                            // CSI as UTF-8
+        {"\x9b[1m", "\\x9b[1m"},                                                                     // CSI as one byte
+        {"caf\xc3\xa9 \xe2\x80\x99 \xf0\x9f\x97\xba", "caf\xc3\xa9 \xe2\x80\x99 \xf0\x9f\x97\xba"},  // UTF-8 kept
+        {"\xe2\x80", "\xe2\\x80"},               // a sequence cut short: its C1-valued byte is escaped
+        {"latin \xe9t\xe9", "latin \xe9t\xe9"},  // Latin-1 letters kept
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printableText(c.text), c.want) << c.text;
+    }
 }
 
 }  // namespace

@@ -256,6 +256,42 @@ TEST(Errors, NotRecognisedNamesTheHeaderItLookedFor) {
     EXPECT_NE(run.err.find(dir.path("scene.east.hdr") + " does not exist"), std::string::npos) << run.err;
 }
 
+// Whether text holds a control byte other than the line feeds that end kaspot's lines.
+bool holdsControlBytes(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) < 0x20 && byte != '\n') || byte == '\x7f';
+    });
+}
+
+// A name that would clear the terminal and set its title, in every kind of message: the one failure of a run,
+// each image's line in a batch and in info, and info's text form on standard output.
+TEST(Errors, ControlBytesInNamesAreEscapedInEveryMessage) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows file names hold no control bytes";
+#endif
+    TempDir dir;
+    const std::string hostile = "\x1b[2J\x1b]0;owned\x07";
+    const std::string shown = "\\x1b[2J\\x1b]0;owned\\x07";
+    std::string missing = dir.path(hostile + ".bil");
+    std::string unrecognised = dir.write("bad" + hostile + ".bil", Bytes(12, 0));
+    dir.write("out/.keep", "");
+    const std::vector<std::string> runs[] = {
+        {"convert", missing, dir.path("out/one.png")},
+        {"convert", "--to", "png", missing, unrecognised, relief(dir), dir.path("out")},
+        {"info", missing, unrecognised},
+        {"info", unrecognised},
+        {"convert", "--to", "png", relief(dir), dir.path("no" + hostile + "folder")},
+    };
+    for (const std::vector<std::string>& arguments : runs) {
+        RunResult run = runKaspot(arguments);
+        std::string what = arguments[0] + " " + arguments[1];
+        EXPECT_NE(run.exitCode, 0) << what;
+        EXPECT_FALSE(holdsControlBytes(run.err)) << what << ": " << run.err;
+        EXPECT_FALSE(holdsControlBytes(run.out)) << what << ": " << run.out;
+        EXPECT_NE(run.err.find(shown), std::string::npos) << what << ": " << run.err;
+    }
+}
+
 TEST(Errors, AFailedConversionKeepsTheOutputThatWasThere) {
     TempDir dir;
     std::string output = dir.write("w.png", "the earlier picture");

@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <thread>
 #endif
 
@@ -127,47 +129,273 @@ void setChangeTime(const std::string& path, std::time_t when) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path << ": " << std::strerror(errno);
 }
 
-// A temporary of kaspot's naming that an earlier run left is removed by the next run that writes into the
-// folder; one a running kaspot holds, one changed after the run began, and other names are kept.
-TEST(Outputs, LeftOverTemporariesOfEarlierRunsAreRemoved) {
+void writeFile(const std::string& path, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path << ": " << std::strerror(errno);
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << path;
+    EXPECT_EQ(std::fclose(file), 0) << path;
+}
+
+// A folder on a FUSE file system that makes no unnamed files (no O_TMPFILE), as network and FUSE file systems
+// are: another folder seen through bindfs, unmounted at the end. Not mounted, with the reason, where FUSE or
+// bindfs is not there or mounting is refused.
+class FolderWithoutUnnamedFiles {
+public:
+    explicit FolderWithoutUnnamedFiles(const TempDir& dir) : source_(dir.path("seen")), where_(dir.path("fuse")) {
+        ::mkdir(source_.c_str(), 0755);
+        ::mkdir(where_.c_str(), 0755);
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            reason_ = std::string("/dev/fuse: ") + std::strerror(errno);
+            return;
+        }
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::execlp("bindfs", "bindfs", source_.c_str(), where_.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        mounted_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!mounted_) {
+            reason_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "bindfs is not installed" : "bindfs failed";
+            return;
+        }
+        int unnamed = ::open(where_.c_str(), O_TMPFILE | O_RDWR, 0600);
+        if (unnamed >= 0) {
+            ::close(unnamed);
+            reason_ = "this FUSE makes unnamed files";
+        }
+    }
+    ~FolderWithoutUnnamedFiles() {
+        if (mounted_) {
+            ::umount2(where_.c_str(), MNT_DETACH);
+        }
+    }
+    FolderWithoutUnnamedFiles(const FolderWithoutUnnamedFiles&) = delete;
+    FolderWithoutUnnamedFiles& operator=(const FolderWithoutUnnamedFiles&) = delete;
+
+    bool usable() const { return mounted_ && reason_.empty(); }
+    const std::string& reason() const { return reason_; }
+    std::string path(const std::string& name) const { return where_ + "/" + name; }
+
+private:
+    std::string source_;
+    std::string where_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+// The lines of kaspot's standard error that warn.
+std::vector<std::string> warnings(const std::string& err) {
+    std::vector<std::string> found;
+    std::size_t start = 0;
+    for (std::size_t end = err.find('\n'); end != std::string::npos; start = end + 1, end = err.find('\n', start)) {
+        std::string line = err.substr(start, end - start);
+        if (line.rfind("kaspot: warning: ", 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+// Files of the user's whose names look like kaspot's temporaries, older than the run and held by no one: a name
+// is no proof, so each is kept, in the batch form and the one-file form, and named in one warning line. One held
+// open as a running kaspot holds its own, one changed after the run began (no earlier run's) and other names
+// (not kaspot's) are kept without a word.
+TEST(Outputs, UserFilesNamedLikeTemporariesAreKeptAndNamedInOneWarning) {
     TempDir dir;
     WrittenImage image = writeThreeBand(dir, "scene", 123);
+    FolderWithoutUnnamedFiles fuse(dir);
     std::time_t hourAgo = std::time(nullptr) - 3600;
     std::time_t tomorrow = std::time(nullptr) + 86400;
     struct Planted {
         const char* name;
         std::time_t changed;
         bool held;
-        bool kept;
+        bool named;  // in the warning
     };
     const Planted planted[] = {
-        {".old.png.kaspot-AbC123", hourAgo, false, false},  // a killed run's
-        {"..kaspot-zzzzzz", hourAgo, false, false},         // a killed run's, for a name too long to keep
-        {".held.png.kaspot-dEf456", hourAgo, true, true},   // a running kaspot's
-        {".new.png.kaspot-gHi789", tomorrow, false, true},  // changed after this run began
-        {".short.png.kaspot-abc", hourAgo, false, true},    // not kaspot's naming
-        {"old.png.kaspot-AbC123", hourAgo, false, true},   {"old.png", hourAgo, false, true},
+        {".kaspot-backup", hourAgo, false, true},
+        {".report.kaspot-v2.txt", hourAgo, false, true},
+        {".relief.png.kaspot-abc123", hourAgo, false, true},
+        {"..kaspot-zzzzzz", hourAgo, false, true},
+        {".held.png.kaspot-dEf456", hourAgo, true, false},   // held open as a running kaspot holds its own
+        {".new.png.kaspot-gHi789", tomorrow, false, false},  // changed after the run began: no left-over of before
+        {".short.png.kaspot-abc", hourAgo, false, false},    // not of kaspot's naming
+        {"old.png.kaspot-AbC123", hourAgo, false, false},
     };
-    std::vector<int> holds;
-    for (const Planted& file : planted) {
-        std::string path = dir.write(std::string("out/") + file.name, "left");
-        setChangeTime(path, file.changed);
-        if (file.held) {
-            int descriptor = ::open(path.c_str(), O_RDONLY);
-            ASSERT_EQ(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
-            holds.push_back(descriptor);
+    struct Form {
+        const char* name;
+        std::function<std::string(const std::string&)> folder;  // where to plant, from a folder's own name
+        bool batch;
+    };
+    std::vector<Form> forms = {
+        {"batch",
+         [&](const std::string& name) {
+             return dir.path(name);
+         },
+         true},
+        {"one file",
+         [&](const std::string& name) {
+             return dir.path(name);
+         },
+         false},
+    };
+    if (fuse.usable()) {
+        forms.push_back({"batch, FUSE",
+                         [&](const std::string& name) {
+                             return fuse.path(name);
+                         },
+                         true});
+    }
+    for (const Form& form : forms) {
+        std::string out = form.folder(std::string(form.batch ? "batch" : "one"));
+        ::mkdir(out.c_str(), 0755);
+        std::vector<int> holds;
+        for (const Planted& file : planted) {
+            std::string path = out + "/" + file.name;
+            writeFile(path, Bytes{'u', 's', 'e', 'r'});
+            setChangeTime(path, file.changed);
+            if (file.held) {
+                int descriptor = ::open(path.c_str(), O_RDONLY);
+                ASSERT_EQ(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
+                holds.push_back(descriptor);
+            }
+        }
+        RunResult run = form.batch ? runKaspot({"convert", "--to", "png", image.path, out})
+                                   : runKaspot({"convert", image.path, out + "/scene.png"});
+        for (int descriptor : holds) {
+            ::close(descriptor);
+        }
+        EXPECT_EQ(run.exitCode, 0) << form.name << ": " << run.err;
+        EXPECT_TRUE(exists(out + "/scene.png")) << form.name;
+        std::vector<std::string> warned = warnings(run.err);
+        ASSERT_EQ(warned.size(), 1u) << form.name << ": " << run.err;
+        for (const Planted& file : planted) {
+            EXPECT_TRUE(exists(out + "/" + file.name)) << form.name << ": " << file.name << " was removed";
+            bool named = warned[0].find(std::string(" ") + file.name) != std::string::npos;
+            EXPECT_EQ(named, file.named) << form.name << ": " << file.name << " in " << warned[0];
         }
     }
-    RunResult run = runKaspot({"convert", "--to", "png", image.path, dir.path("out")});
-    for (int descriptor : holds) {
-        ::close(descriptor);
+}
+
+// A killed run's temporary on a file system without unnamed files is marked as kaspot's when made: the next run
+// that writes into the folder removes it, and keeps, with a warning, a copy of it the user made under a name of
+// that shape (a copy carries no mark).
+TEST(Outputs, AKilledRunsTemporaryIsRemovedByTheNextRunAndAUsersCopyKept) {
+    TempDir dir;
+    FolderWithoutUnnamedFiles fuse(dir);
+    if (!fuse.usable()) {
+        GTEST_SKIP() << "no folder without unnamed files: " << fuse.reason();
     }
+    WrittenImage large = writeSmoothNoisy(dir, "large", 3, 4000, 2000);
+    WrittenImage small = writeThreeBand(dir, "scene", 123);
+    pid_t child = startKaspot({"convert", "--threads", "4", "--best", large.path, fuse.path("large.png")});
+    bool writing = false;
+    for (int wait = 0; wait < 10000 && !writing; ++wait) {
+        writing = bytesOpenIn(child, fuse.path("")) >= 8;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(writing) << "kaspot never began its output";
+    std::vector<std::string> left = listDirectory(fuse.path(""));
+    ASSERT_EQ(left.size(), 1u) << "a killed run leaves its temporary here";
+    std::string copy = ".copy.png.kaspot-qwerty";
+    writeFile(fuse.path(copy), readBytes(fuse.path(left[0])));
+    std::time_t hourAgo = std::time(nullptr) - 3600;
+    setChangeTime(fuse.path(left[0]), hourAgo);
+    setChangeTime(fuse.path(copy), hourAgo);
+
+    RunResult run = runKaspot({"convert", small.path, fuse.path("scene.png")});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    for (const Planted& file : planted) {
-        EXPECT_EQ(exists(dir.path("out/") + file.name), file.kept)
-            << file.name << (file.kept ? " was removed, wanted kept" : " was kept, wanted removed");
+    EXPECT_EQ(listDirectory(fuse.path("")), (std::vector<std::string>{copy, "scene.png"}));
+    std::vector<std::string> warned = warnings(run.err);
+    ASSERT_EQ(warned.size(), 1u) << run.err;
+    EXPECT_NE(warned[0].find(copy), std::string::npos) << warned[0];
+}
+
+// The wait status of child once it has ended; -1, the child then killed, when it has not ended within limit.
+int endedWithin(pid_t child, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(exists(dir.path("out/scene.png")));
+    return status;
+}
+
+// Runs side by side writing into one folder without unnamed files, each starting while others put outputs in
+// place: no run takes another's temporary for a left-over, not even in the moment it is renamed, so every
+// output is placed.
+TEST(Outputs, RunsSideBySideNeverRemoveEachOthersTemporaries) {
+    TempDir dir;
+    FolderWithoutUnnamedFiles fuse(dir);
+    if (!fuse.usable()) {
+        GTEST_SKIP() << "no folder without unnamed files: " << fuse.reason();
+    }
+    constexpr int runs = 12;
+    std::vector<std::string> images;
+    for (int image = 0; image < runs; ++image) {
+        images.push_back(writeSmoothNoisy(dir, "image" + std::to_string(image), 3, 64, 64).path);
+    }
+    for (int round = 0; round < 40; ++round) {
+        std::string out = fuse.path("out" + std::to_string(round));
+        ::mkdir(out.c_str(), 0755);
+        std::vector<pid_t> children;
+        for (const std::string& image : images) {
+            children.push_back(startKaspot({"convert", "--to", "png", image, out}));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        for (pid_t child : children) {
+            int status = endedWithin(child, std::chrono::seconds(30));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": a run failed";
+        }
+        EXPECT_EQ(listDirectory(out).size(), images.size()) << "round " << round;
+    }
+}
+
+// Interrupted at any moment of a batch on eight workers, on a file system without unnamed files, where every
+// output is a named temporary until it is complete: once kaspot has ended, no temporary is left, whatever the
+// workers were doing when the signal came.
+TEST(Outputs, AnInterruptedBatchLeavesNoTemporaryWithoutUnnamedFiles) {
+    TempDir dir;
+    FolderWithoutUnnamedFiles fuse(dir);
+    if (!fuse.usable()) {
+        GTEST_SKIP() << "no folder without unnamed files: " << fuse.reason();
+    }
+    std::vector<std::string> arguments = {"convert", "--jobs", "8", "--to", "png", "--level", "1"};
+    for (int image = 0; image < 32; ++image) {
+        arguments.push_back(writeSmoothNoisy(dir, "image" + std::to_string(image), 3, 300, 200).path);
+    }
+    int interrupted = 0;
+    for (int trial = 0; trial < 16; ++trial) {
+        std::string out = fuse.path("out" + std::to_string(trial));
+        ::mkdir(out.c_str(), 0755);
+        arguments.push_back(out);
+        pid_t child = startKaspot(arguments, [] {
+            ::dup2(::open("/dev/null", O_WRONLY), 2);
+        });
+        arguments.pop_back();
+        for (int wait = 0; wait < 10000 && bytesOpenIn(child, out) < 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(700 * trial));  // a later moment each trial
+        int signal = trial % 2 == 0 ? SIGINT : SIGTERM;
+        ::kill(child, signal);
+        int status = endedWithin(child, std::chrono::seconds(30));
+        ASSERT_NE(status, -1) << "trial " << trial << ": kaspot did not end after its signal";
+        interrupted += WIFSIGNALED(status) && WTERMSIG(status) == signal ? 1 : 0;
+        for (const std::string& name : listDirectory(out)) {
+            EXPECT_NE(name[0], '.') << "trial " << trial << ": " << name << " left";
+        }
+    }
+    EXPECT_GT(interrupted, 8) << "most trials ended before their signal: the images are too small";
 }
 
 // Runs kaspot with its standard output on descriptor out, SIGPIPE ignored when asked; answers the exit code and
@@ -233,6 +461,32 @@ TEST(WriteFailures, AFullFileSystemIsSaidForEveryFormat) {
         EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << format << ": have " << run.err;
         EXPECT_EQ(listDirectory(dir.path("full")), std::vector<std::string>{}) << format << ": left behind";
     }
+}
+
+// A TIFF whose pixels fit the file system and whose directory does not, or not quite: the file system fills up
+// at every step of libtiff's writing in turn, the strips, the directory's tag data, its entries, and each
+// failure names the system's reason, whatever libtiff says with it.
+TEST(WriteFailures, ATiffThatFillsTheFileSystemAtAnyStepSaysWhy) {
+    TempDir dir;
+    SmallFileSystem small(dir.path("full"), "size=64k", 0);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << small.reason();
+    }
+    int failed = 0;
+    for (std::uint32_t width = 1000; width <= 1032; ++width) {
+        std::string image = writeSmoothNoisy(dir, "grey" + std::to_string(width), 1, width, 64).path;
+        RunResult run = runKaspot({"convert", "--uncompressed", image, dir.path("full/out.tif")});
+        std::remove(dir.path("full/out.tif").c_str());
+        if (run.exitCode == 0) {
+            continue;  // it fitted
+        }
+        ++failed;
+        EXPECT_EQ(run.exitCode, exitOutputFailed) << "width " << width << ": " << run.err;
+        EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << "width " << width << ": " << run.err;
+        EXPECT_EQ(listDirectory(dir.path("full")), std::vector<std::string>{}) << "width " << width << ": left";
+    }
+    EXPECT_GT(failed, 0) << "every TIFF fitted: the file system is larger than the test thinks";
+    EXPECT_LT(failed, 33) << "no TIFF fitted: the file system is smaller than the test thinks";
 }
 
 TEST(WriteFailures, AReadOnlyFileSystemIsSaid) {

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/file_error.h"
+#ifdef _WIN32
 #include "platform/file_mapping.h"
+#endif
 #include "platform/module_state.h"
 #include "platform/path_parts.h"
 #include "platform/read_only_file.h"
@@ -99,6 +101,7 @@ TEST(ReadOnlyFile, FailedLengthQueryRaisesFileError) {
     EXPECT_THROW(file.length(), FileError);
 }
 
+#ifdef _WIN32
 TEST(FileMapping, MapsAWholeFileAndNoEmptyOne) {
     FaultScope faults;
     testing::TempDir dir;
@@ -114,6 +117,7 @@ TEST(FileMapping, MapsAWholeFileAndNoEmptyOne) {
     }
     EXPECT_EQ(testing::liveResources(), testing::LiveResources{});
 }
+#endif
 
 }  // namespace
 }  // namespace kaspotrd::platform

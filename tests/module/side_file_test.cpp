@@ -2,6 +2,7 @@
 // the system's own path limit.
 #include "platform/side_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -146,6 +149,53 @@ TEST(SideFile, AFailedListingFindsNothingAndHoldsNothing) {
         EXPECT_EQ(analyzer.lastHeaderPath(), joined);
         EXPECT_EQ(testing::liveResources(), testing::LiveResources{}) << testing::osCallName(fault.call);
     }
+}
+
+void setChangeTime(const std::string& path, std::time_t when) {
+    timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// In a folder that has not changed for a while, its listing is kept between lookups: every image of it finds
+// its side file, letter case aside, from one listing, as the folder's only listing would find it. A change to the
+// folder (a side file added, one removed) is seen at once, by a fresh listing.
+TEST(SideFile, AnUnchangedFolderIsListedOnceForAllItsLookups) {
+    FaultScope faults;
+    TempDir dir;
+    constexpr int images = 40;
+    for (int image = 0; image < images; ++image) {
+        dir.write("tile" + std::to_string(image) + ".bil", std::string(8, '\0'));
+    }
+    for (const char* name : {"tile3.CLR", "TILE3.clr", "Tile3.Clr", "TILE7.PAL"}) {
+        dir.write(name, "1 2 3 4\n");
+    }
+    setChangeTime(dir.path(""), std::time(nullptr) - 3600);
+    struct Case {
+        const char* image;
+        const char* extension;
+        const char* want;  // the name found, or the joined name when none is
+    };
+    const Case cases[] = {
+        {"tile3.bil", ".clr", "TILE3.clr"},  // the first in byte order of three
+        {"tile7.bil", ".pal", "TILE7.PAL"},
+        {"tile7.bil", ".clr", "tile7.clr"},
+        {"TILE3.BIL", ".CLR", "TILE3.clr"},
+    };
+    for (int image = 0; image < images; ++image) {
+        std::string name = "tile" + std::to_string(image);
+        EXPECT_EQ(platform::seamSidePath(dir.path(name + ".bil"), ".clr"),
+                  dir.path(name == "tile3" ? "TILE3.clr" : name + ".clr"));
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::seamSidePath(dir.path(c.image), c.extension), dir.path(c.want)) << c.image << c.extension;
+    }
+    EXPECT_EQ(testing::callCount(OsCall::openDirectory), 1);
+
+    dir.write("TILE9.CLR", "1 2 3 4\n");
+    EXPECT_EQ(platform::seamSidePath(dir.path("tile9.bil"), ".clr"), dir.path("TILE9.CLR")) << "added";
+    std::remove(dir.path("TILE3.clr").c_str());
+    EXPECT_EQ(platform::seamSidePath(dir.path("tile3.bil"), ".clr"), dir.path("Tile3.Clr")) << "removed";
+    EXPECT_EQ(testing::liveResources(), testing::LiveResources{});
 }
 
 // The pixels of a one-band image, the colour table "i (255 - i) i 7" and an upper-case image in a fresh folder.

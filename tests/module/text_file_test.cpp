@@ -56,8 +56,8 @@ TEST(LoadTextFile, HoldsTheFileWhileLoadedAndReleasesEverything) {
         LoadedText text = loadTextFile(path);
         testing::LiveResources held = testing::liveResources();
         EXPECT_EQ(held.files, 1);
-        EXPECT_EQ(held.mappings, 1);
-        EXPECT_EQ(held.views, 1);
+        EXPECT_EQ(held.mappings, 0);  // a view, where there is one, is let go once copied
+        EXPECT_EQ(held.views, 0);
         EXPECT_EQ(held.blocks, 1);
     }
     EXPECT_EQ(testing::liveResources(), testing::LiveResources{});
@@ -74,7 +74,11 @@ TEST(LoadTextFile, EachFailingStepGivesItsOutcomeAndReleasesWhatWasMade) {
     };
     const Case cases[] = {
         {OsCall::openForReading, Want::notOpened},   {OsCall::queryLength, Want::fileError},
+#ifdef _WIN32
         {OsCall::createMapping, Want::refused},      {OsCall::mapView, Want::refused},
+#else
+        {OsCall::readFromStart, Want::fileError},
+#endif
         {OsCall::allocateZeroed, Want::memoryError},
     };
     for (const Case& c : cases) {

@@ -41,10 +41,14 @@ const char* osCallName(OsCall call) {
             return "createMapping";
         case OsCall::mapView:
             return "mapView";
+        case OsCall::readFromStart:
+            return "readFromStart";
         case OsCall::allocateZeroed:
             return "allocateZeroed";
         case OsCall::entryExists:
             return "entryExists";
+        case OsCall::directoryStamp:
+            return "directoryStamp";
         case OsCall::openDirectory:
             return "openDirectory";
         case OsCall::readDirectoryEntry:
@@ -85,6 +89,28 @@ bool queryLength(NativeHandle file, std::uint64_t& length) noexcept {
     return !testing::shouldFail(OsCall::queryLength) && native::queryLength(file, length);
 }
 
+void closeFile(NativeHandle file) noexcept {
+    --testing::state().live.files;
+    native::closeFile(file);
+}
+
+void* allocateZeroed(std::size_t size) noexcept {
+    if (testing::shouldFail(OsCall::allocateZeroed)) {
+        return nullptr;
+    }
+    void* block = native::allocateZeroed(size);
+    testing::state().live.blocks += block != nullptr ? 1 : 0;
+    return block;
+}
+
+void release(void* block) noexcept {
+    if (block != nullptr) {
+        --testing::state().live.blocks;
+    }
+    native::release(block);
+}
+
+#ifdef _WIN32
 NativeHandle createMapping(NativeHandle file, std::uint64_t length) noexcept {
     if (testing::shouldFail(OsCall::createMapping)) {
         return invalidHandle;
@@ -113,31 +139,22 @@ void closeMapping(NativeHandle mapping) noexcept {
     native::closeMapping(mapping);
 }
 
-void closeFile(NativeHandle file) noexcept {
-    --testing::state().live.files;
-    native::closeFile(file);
-}
-
-void* allocateZeroed(std::size_t size) noexcept {
-    if (testing::shouldFail(OsCall::allocateZeroed)) {
-        return nullptr;
+#else
+bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_t& got) noexcept {
+    if (testing::shouldFail(OsCall::readFromStart)) {
+        got = 0;
+        return false;
     }
-    void* block = native::allocateZeroed(size);
-    testing::state().live.blocks += block != nullptr ? 1 : 0;
-    return block;
+    return native::readFromStart(file, buffer, size, got);
 }
 
-void release(void* block) noexcept {
-    if (block != nullptr) {
-        --testing::state().live.blocks;
-    }
-    native::release(block);
-}
-
-#ifndef _WIN32
 // A failed existence check says "no such entry"; a failed read fails the listing where it has got to.
 bool entryExists(const char* path) noexcept {
     return !testing::shouldFail(OsCall::entryExists) && native::entryExists(path);
+}
+
+bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept {
+    return !testing::shouldFail(OsCall::directoryStamp) && native::directoryStamp(path, stamp);
 }
 
 NativeHandle openDirectory(const char* path) noexcept {

@@ -10,17 +10,25 @@ namespace kaspotrd::testing {
 enum class OsCall {
     openForReading,
     queryLength,
-    createMapping,
+    createMapping,  // Windows maps side files
     mapView,
+    readFromStart,  // other systems read them
     allocateZeroed,
     entryExists,
+    directoryStamp,
     openDirectory,
     readDirectoryEntry
 };
-inline constexpr OsCall allOsCalls[] = {
-    OsCall::openForReading, OsCall::queryLength,   OsCall::createMapping,     OsCall::mapView, OsCall::allocateZeroed,
+inline constexpr OsCall allOsCalls[] = {OsCall::openForReading,    OsCall::queryLength,
+#ifdef _WIN32
+                                        OsCall::createMapping,     OsCall::mapView,
+#else
+    OsCall::readFromStart,
+#endif
+                                        OsCall::allocateZeroed,
 #ifndef _WIN32
-    OsCall::entryExists,    OsCall::openDirectory, OsCall::readDirectoryEntry
+                                        OsCall::entryExists,       OsCall::openDirectory,
+                                        OsCall::readDirectoryEntry
 #endif
 };
 const char* osCallName(OsCall call);
