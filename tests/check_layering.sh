@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that includes run one way: platform -> the contract -> header -> reader -> front in the module; the host
 # library sees only the contract, the module's side-file path rule and its header scanners (for the header keys
-# every host checks, read in one place); kaspot sees the host library, the contract and its own folders; the GDAL
+# every host checks, read in one place); kaspot sees the host library, the contract and its own rooms, each only
+# those below it (system, report, encode, batch, convert, cli); the GDAL
 # driver the host library, the contract, the header scanners (and their letter-case comparison) and its own headers.
 # Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
@@ -17,7 +18,13 @@ allowed_for() {
         kaspotrd/reader) echo '^(platform|header|reader)/' ;;
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
         host) echo '^(platform/(path_parts|side_file)\.h|header/(keyword_scan|header_layout|raster_description)\.h|host/[a-z_]+\.h)$' ;;
-        kaspot/*) echo '^(host|cli|batch|encode|report|system)/[a-z_]+\.h$' ;;
+        # kaspot's rooms, each above the ones before it: system, report, encode, batch, convert, cli.
+        kaspot/system) echo '^(host/[a-z_]+|system/[a-z_]+)\.h$' ;;
+        kaspot/report) echo '^(host|system|report)/[a-z_]+\.h$' ;;
+        kaspot/encode) echo '^(host|system|report|encode)/[a-z_]+\.h$' ;;
+        kaspot/batch) echo '^(host|system|report|encode|batch)/[a-z_]+\.h$' ;;
+        kaspot/convert) echo '^(host|system|report|encode|batch|convert)/[a-z_]+\.h$' ;;
+        kaspot/cli) echo '^(host|system|report|encode|batch|convert|cli)/[a-z_]+\.h$' ;;
         gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|platform/string_compare\.h|[a-z_]+\.h)$' ;;
     esac
 }

@@ -14,7 +14,7 @@
 #include "batch/image_list.h"
 #include "batch/input_guard.h"
 #include "batch/output_file.h"
-#include "cli/exit_codes.h"
+#include "system/exit_error.h"
 #include "system/os.h"
 #include "system/worker_threads.h"
 
@@ -44,7 +44,7 @@ std::uint64_t fileBytes(const std::string& path) {
 std::string overInputProblem(const std::string& image, const std::string& output) {
     try {
         refuseOutputOverInput(image, output);
-    } catch (const HostError& error) {
+    } catch (const ExitError& error) {
         return error.what();
     }
     return {};
@@ -117,7 +117,7 @@ std::string failureOf(Work work) {
     try {
         work();
         return {};
-    } catch (const HostError& error) {
+    } catch (const ExitError& error) {
         return error.what();
     } catch (const std::bad_alloc&) {
         return "out of memory";
@@ -168,7 +168,7 @@ unsigned jobsAtOnce(unsigned asked, std::size_t images) {
 
 int convertBatch(const std::vector<std::string>& operands, const BatchOptions& options, const ConvertOne& convert) {
     if (!os::isDirectory(options.folder)) {
-        throw HostError(exitOutputFailed, "cannot write into " + options.folder + ": it is not an existing folder");
+        throw ExitError(exitOutputFailed, "cannot write into " + options.folder + ": it is not an existing folder");
     }
     std::vector<Job> jobs = planJobs(listImages(operands), options);
     std::vector<const Job*> runnable;

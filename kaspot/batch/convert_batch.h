@@ -31,13 +31,13 @@ std::string outputNameFor(const std::string& image, const std::string& extension
 unsigned jobsAtOnce(unsigned asked, std::size_t images);
 
 // Converts image to the file output, telling its rows as they go; imagesAtOnce is how many images are being
-// converted side by side, for the conversion to take its share of the processors. Throws HostError.
+// converted side by side, for the conversion to take its share of the processors. Throws ExitError.
 using ConvertOne =
     std::function<void(const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows)>;
 
 // Converts every image the operands name into options.folder with convert, side by side. One image's failure
 // is reported on standard error with its name and the others go on. Answers exitSuccess when every image was
-// converted, exitSomeFailed otherwise; throws HostError(exitOutputFailed) when the folder is no folder.
+// converted, exitSomeFailed otherwise; throws ExitError(exitOutputFailed) when the folder is no folder.
 int convertBatch(const std::vector<std::string>& operands, const BatchOptions& options, const ConvertOne& convert);
 
 }  // namespace kaspot

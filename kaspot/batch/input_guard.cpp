@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "cli/exit_codes.h"
 #include "host/opened_image.h"
+#include "system/exit_error.h"
 #include "system/os.h"
 
 namespace kaspot {
@@ -18,7 +18,7 @@ namespace {
 
 void refuseIfSame(const std::string& output, const std::string& input) {
     if (sameFile(output, input)) {
-        throw HostError(exitOutputIsInput,
+        throw ExitError(exitOutputIsInput,
                         "refusing to write " + output + ": it is " + input + ", which the conversion reads");
     }
 }

@@ -10,7 +10,7 @@ namespace kaspot {
 // directory entry once the directories are resolved (symbolic links, "..", repeated separators).
 bool sameFile(const std::string& first, const std::string& second);
 
-// Throws HostError(exitOutputIsInput) when output names image or its .hdr, .clr or .pal file.
+// Throws ExitError(exitOutputIsInput) when output names image or its .hdr, .clr or .pal file.
 void refuseOutputOverInput(const std::string& image, const std::string& output);
 
 }  // namespace kaspot

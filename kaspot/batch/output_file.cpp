@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/exit_codes.h"
 #include "host/printable_text.h"
+#include "system/exit_error.h"
 #include "system/fresh_suffix.h"
 
 namespace kaspot {
@@ -88,7 +88,7 @@ std::string existsAlreadyMessage(const std::string& output) {
 OutputFile::OutputFile(std::string target, os::Placing placing)
     : target_(std::move(target)), placing_(placing), prefix_(temporaryPrefix(target_)) {
     if (os::isDirectory(target_)) {
-        throw HostError(exitOutputFailed, "cannot write " + target_ + ": it is a directory");
+        throw ExitError(exitOutputFailed, "cannot write " + target_ + ": it is a directory");
     }
     removeLeftOversOnce(folderOf(target_));
     file_ = os::createUnnamedFile(folderOf(target_));
@@ -123,7 +123,7 @@ void OutputFile::commit() {
         discardTemporary();
     }
     if (placed == os::Placed::nameExists && placing_ == os::Placing::refuseExisting) {
-        throw HostError(exitOutputFailed, existsAlreadyMessage(target_));
+        throw ExitError(exitOutputFailed, existsAlreadyMessage(target_));
     }
     if (placed != os::Placed::done) {
         fail("cannot put " + target_ + " in place", error);
@@ -158,7 +158,7 @@ void OutputFile::flushAndClose() {
 }
 
 void OutputFile::fail(const std::string& what, const std::string& reason) const {
-    throw HostError(exitOutputFailed, what + ": " + reason);
+    throw ExitError(exitOutputFailed, what + ": " + reason);
 }
 
 }  // namespace kaspot

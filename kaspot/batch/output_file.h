@@ -15,7 +15,7 @@ public:
     // Creates the file in target's directory: unnamed where the system allows, so that a killed kaspot leaves
     // nothing, else under a hidden temporary name (".NAME.kaspot-XXXXXX"). The first output in a directory
     // removes the temporaries earlier runs provably left there, and names in one warning on standard error those
-    // of such a name that it cannot prove its own. Throws HostError(exitOutputFailed) when it cannot.
+    // of such a name that it cannot prove its own. Throws ExitError(exitOutputFailed) when it cannot.
     explicit OutputFile(std::string target, os::Placing placing = os::Placing::replace);
     // Removes the temporary file unless commit succeeded.
     ~OutputFile();
@@ -24,7 +24,7 @@ public:
 
     std::FILE* file() { return file_; }
     const std::string& target() const { return target_; }
-    // Flushes, syncs and gives the file the target's name; throws HostError(exitOutputFailed), saying the target
+    // Flushes, syncs and gives the file the target's name; throws ExitError(exitOutputFailed), saying the target
     // "exists already" when refusing to replace a file that stands there by then.
     void commit();
 

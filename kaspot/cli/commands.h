@@ -9,14 +9,14 @@ namespace kaspot {
 
 using Arguments = std::vector<std::string>;
 
-// Each answers the exit code, or throws HostError.
+// Each answers the exit code, or throws ExitError.
 int runInfo(const Arguments& arguments);
 int runConvert(const Arguments& arguments);
 
 // kaspot's usage text, printed for kaspot --help; each command's is beside its options.
 extern const char* const mainUsage;
 
-// A bad command line: throws HostError(exitUsage) naming the command whose --help explains it.
+// A bad command line: throws ExitError(exitUsage) naming the command whose --help explains it.
 [[noreturn]] void usageError(const std::string& command, const std::string& problem);
 
 }  // namespace kaspot

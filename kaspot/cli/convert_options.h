@@ -29,7 +29,7 @@ struct ConvertOptions {
     unsigned jobs = 0;  // 0 when not chosen
 };
 
-// The options and operands of kaspot convert; throws HostError(exitUsage) for a bad command line. With --help,
+// The options and operands of kaspot convert; throws ExitError(exitUsage) for a bad command line. With --help,
 // the operands are not checked.
 ConvertOptions parseConvertOptions(const Arguments& arguments);
 

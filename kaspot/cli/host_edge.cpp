@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "cli/exit_codes.h"
+#include "system/exit_error.h"
 #include "system/os.h"
 
 #ifndef KASPOT_BIN_TO_LIB
@@ -29,7 +29,7 @@ int exitCodeFor(host::Status status) {
 }
 
 void raise(const host::Failure& failure) {
-    throw HostError(static_cast<ExitCode>(exitCodeFor(failure.status)), failure.message);
+    throw ExitError(static_cast<ExitCode>(exitCodeFor(failure.status)), failure.message);
 }
 
 std::string findModule(const std::string& explicitPath) {
@@ -47,7 +47,7 @@ std::string findModule(const std::string& explicitPath) {
         directory + separator + KASPOT_BIN_TO_LIB + separator + kaspotrd::host::system::moduleFileName;
     std::string found = host::firstExistingFile({beside, installed});
     if (found.empty()) {
-        throw HostError(exitModule, "no module found: looked for " + beside + " and " + installed +
+        throw ExitError(exitModule, "no module found: looked for " + beside + " and " + installed +
                                         " (use --module PATH or set KASPOT_MODULE)");
     }
     return found;

@@ -11,12 +11,12 @@
 
 #include "batch/image_list.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
 #include "cli/host_edge.h"
 #include "cli/info_options.h"
 #include "host/module_identity.h"
 #include "host/printable_text.h"
 #include "report/json_writer.h"
+#include "system/exit_error.h"
 #include "system/os.h"
 
 namespace kaspot {
@@ -240,11 +240,11 @@ void print(const InfoReport& report, bool json, bool withError) {
         printText(report, withError);
     }
     if (!std::cout.flush()) {
-        throw HostError(exitOutputFailed, "cannot write to standard output");
+        throw ExitError(exitOutputFailed, "cannot write to standard output");
     }
 }
 
-// Fills in what the reader says of report.image; throws HostError when the image cannot be described, the
+// Fills in what the reader says of report.image; throws ExitError when the image cannot be described, the
 // report then holding what was learned before.
 void describeImage(const host::LoadedModule& module, InfoReport& report) {
     host::Failure failure;
@@ -262,7 +262,7 @@ void describeImage(const host::LoadedModule& module, InfoReport& report) {
 int describeOne(const host::LoadedModule& module, InfoReport report, bool json) {
     try {
         describeImage(module, report);
-    } catch (const HostError& error) {
+    } catch (const ExitError& error) {
         report.error = error.what();
         if (json || error.code() != exitImageMissing) {
             print(report, json, false);
@@ -287,7 +287,7 @@ int describeMany(const host::LoadedModule& module, const InfoReport& moduleRepor
         } else {
             try {
                 describeImage(module, report);
-            } catch (const HostError& error) {
+            } catch (const ExitError& error) {
                 report.error = error.what();
             }
         }

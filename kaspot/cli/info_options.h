@@ -16,7 +16,7 @@ struct InfoOptions {
     bool help = false;
 };
 
-// The options and images of kaspot info; throws HostError(exitUsage) for a bad command line, or when no image
+// The options and images of kaspot info; throws ExitError(exitUsage) for a bad command line, or when no image
 // is given without --help.
 InfoOptions parseInfoOptions(const Arguments& arguments);
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
 #include "host/printable_text.h"
+#include "system/exit_error.h"
 
 #ifndef KASPOT_VERSION
 #define KASPOT_VERSION "unknown"
@@ -43,7 +43,7 @@ int dispatch(const kaspot::Arguments& arguments) {
 int main(int argc, char** argv) {
     try {
         return dispatch(kaspot::Arguments(argv + 1, argv + argc));
-    } catch (const kaspot::HostError& error) {
+    } catch (const kaspot::ExitError& error) {
         std::cerr << "kaspot: " << kaspotrd::host::printableText(error.what()) << "\n";
         return error.code();
     } catch (const std::bad_alloc&) {

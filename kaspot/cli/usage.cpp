@@ -1,6 +1,6 @@
 // kaspot's own usage text, and the usage error every command gives.
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "system/exit_error.h"
 
 namespace kaspot {
 
@@ -26,7 +26,7 @@ const char* const mainUsage =
 
 void usageError(const std::string& command, const std::string& problem) {
     std::string help = command.empty() ? "kaspot --help" : "kaspot " + command + " --help";
-    throw HostError(exitUsage, problem + " (see '" + help + "')");
+    throw ExitError(exitUsage, problem + " (see '" + help + "')");
 }
 
 }  // namespace kaspot

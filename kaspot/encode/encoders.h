@@ -40,15 +40,15 @@ struct Compression {
 class RowEncoder {
 public:
     virtual ~RowEncoder() = default;
-    // One row: width bytes for one band, 3 × width for three. Throws HostError(exitOutputFailed).
+    // One row: width bytes for one band, 3 × width for three. Throws ExitError(exitOutputFailed).
     virtual void writeRow(const std::uint8_t* row) = 0;
     // The place of the next row in the encoder's own output, for a row that goes out as it comes: the caller
     // puts the row there (width bytes for one band, 3 × width for three) and calls rowPlaced() in place of
     // writeRow(), which spares a copy. Null when the encoder changes rows before writing them.
     virtual std::uint8_t* nextRowPlace() { return nullptr; }
-    // The row is at nextRowPlace(). Throws HostError(exitOutputFailed).
+    // The row is at nextRowPlace(). Throws ExitError(exitOutputFailed).
     virtual void rowPlaced() {}
-    // Completes the file after the last row. Throws HostError(exitOutputFailed).
+    // Completes the file after the last row. Throws ExitError(exitOutputFailed).
     virtual void finish() = 0;
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "cli/exit_codes.h"
 #include "encode/encoders.h"
 #include "encode/row_block.h"
+#include "system/exit_error.h"
 
 namespace kaspot {
 
@@ -86,7 +86,7 @@ private:
 
     void check() const {
         if (std::ferror(file_)) {
-            throw HostError(exitOutputFailed, "cannot write " + name_ + ": " + std::strerror(errno));
+            throw ExitError(exitOutputFailed, "cannot write " + name_ + ": " + std::strerror(errno));
         }
     }
 

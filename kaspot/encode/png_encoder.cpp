@@ -28,10 +28,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/exit_codes.h"
 #include "encode/encoders.h"
 #include "encode/ordered_workers.h"
 #include "encode/png_filter.h"
+#include "system/exit_error.h"
 
 namespace kaspot {
 
@@ -216,14 +216,14 @@ public:
                   emit(slot);
               }) {
         if (shape.width > PNG_UINT_31_MAX || shape.height > PNG_UINT_31_MAX) {
-            throw HostError(exitUnsupported, "PNG cannot hold an image of " + std::to_string(shape.width) + " x " +
+            throw ExitError(exitUnsupported, "PNG cannot hold an image of " + std::to_string(shape.width) + " x " +
                                                  std::to_string(shape.height) + " pixels");
         }
         png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, message_, noteError, ignoreWarning);
         info_ = png_ ? png_create_info_struct(png_) : nullptr;
         if (info_ == nullptr) {
             release();
-            throw HostError(exitUnexpected, "out of memory setting up the PNG encoder");
+            throw ExitError(exitUnexpected, "out of memory setting up the PNG encoder");
         }
         for (std::size_t index = 0; index < 256; ++index) {
             colours_[index] =
@@ -324,7 +324,7 @@ private:
         headerWritten_ = true;
     }
 
-    [[noreturn]] void fail() const { throw HostError(exitOutputFailed, "cannot write " + name_ + ": " + message_); }
+    [[noreturn]] void fail() const { throw ExitError(exitOutputFailed, "cannot write " + name_ + ": " + message_); }
 
     void release() { png_destroy_write_struct(png_ ? &png_ : nullptr, info_ ? &info_ : nullptr); }
 

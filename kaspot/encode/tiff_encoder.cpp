@@ -23,10 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include "cli/exit_codes.h"
 #include "encode/encoders.h"
 #include "encode/ordered_workers.h"
 #include "encode/row_block.h"
+#include "system/exit_error.h"
 #include "system/os.h"
 
 namespace kaspot {
@@ -139,7 +139,7 @@ public:
 
     [[noreturn]] void fail() const {
         const char* reason = tiffMessage[0] != '\0' ? tiffMessage : "libtiff failed";
-        throw HostError(exitOutputFailed, "cannot write " + name_ + ": " + reason);
+        throw ExitError(exitOutputFailed, "cannot write " + name_ + ": " + reason);
     }
 
 private:

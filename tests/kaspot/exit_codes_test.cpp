@@ -1,8 +1,8 @@
 // Where kaspot meets the host library: each failure status becomes its own exit code, with the message kept.
 #include <gtest/gtest.h>
 
-#include "cli/exit_codes.h"
 #include "cli/host_edge.h"
+#include "system/exit_error.h"
 
 namespace kaspot::testing {
 namespace {
@@ -30,7 +30,7 @@ TEST(ExitCodes, ARaisedFailureCarriesItsCodeAndMessage) {
     try {
         raise(failure);
         ADD_FAILURE() << "raise returned";
-    } catch (const HostError& error) {
+    } catch (const ExitError& error) {
         EXPECT_EQ(error.code(), exitNotRecognised);
         EXPECT_STREQ(error.what(), failure.message.c_str());
     }

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "batch/output_file.h"
-#include "cli/exit_codes.h"
 #include "kaspot/geospot_images.h"
 #include "kaspot/kaspot_runner.h"
 #include "support/temp_dir.h"
+#include "system/exit_error.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -58,7 +58,7 @@ TEST(OutputFile, AFileThatAppearsMeanwhileIsReplacedOnlyWhenAsked) {
         std::string failure;
         try {
             output.commit();
-        } catch (const HostError& error) {
+        } catch (const ExitError& error) {
             failure = error.what();
             EXPECT_EQ(error.code(), exitOutputFailed);
         }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/convert_options.h"
-#include "cli/exit_codes.h"
 #include "cli/info_options.h"
 #include "cli/option_parser.h"
+#include "system/exit_error.h"
 
 namespace kaspot::testing {
 namespace {
@@ -19,7 +19,7 @@ template <typename Parse>
 std::string usageProblem(Parse parse, const Arguments& arguments) {
     try {
         parse(arguments);
-    } catch (const HostError& error) {
+    } catch (const ExitError& error) {
         return error.code() == exitUsage ? error.what() : "exit " + std::to_string(error.code()) + ": " + error.what();
     }
     return "parsed";

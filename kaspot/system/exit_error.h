@@ -1,6 +1,7 @@
-// kaspot's exit codes and the error that carries one to main, where it becomes one line on standard error.
-#ifndef KASPOT_EXIT_CODES_H
-#define KASPOT_EXIT_CODES_H
+// kaspot's exit codes and the error that carries one to main, where it becomes one line on standard error; in
+// the lowest room, since every room above it may end with one.
+#ifndef KASPOT_SYSTEM_EXIT_ERROR_H
+#define KASPOT_SYSTEM_EXIT_ERROR_H
 
 #include <stdexcept>
 #include <string>
@@ -22,9 +23,10 @@ enum ExitCode : int {
     exitSomeFailed = 11,      // several images: some were not converted or described (each named on stderr)
 };
 
-class HostError : public std::runtime_error {
+// A failure that ends kaspot (or one image of a batch) with its exit code and its message.
+class ExitError : public std::runtime_error {
 public:
-    HostError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    ExitError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
     ExitCode code() const { return code_; }
 
 private:
@@ -33,4 +35,4 @@ private:
 
 }  // namespace kaspot
 
-#endif  // KASPOT_EXIT_CODES_H
+#endif  // KASPOT_SYSTEM_EXIT_ERROR_H

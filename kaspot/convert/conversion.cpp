@@ -1,0 +1,165 @@
+// The conversion pipeline: what kaspot makes of an opened image, and its rows read through the module into an
+// encoder.
+#include "convert/conversion.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/header_check.h"
+#include "system/exit_error.h"
+
+namespace kaspot {
+
+namespace {
+
+[[noreturn]] void unsupported(const std::string& message) { throw ExitError(exitUnsupported, message); }
+
+std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, std::FILE* file, const std::string& name,
+                                        const RasterShape& shape, const Compression& compression) {
+    switch (format) {
+        case OutputFormat::png:
+            return makePngEncoder(file, name, shape, compression);
+        case OutputFormat::tiff:
+            return makeTiffEncoder(file, name, shape, compression);
+        case OutputFormat::ppm:
+            return makePpmEncoder(file, name, shape);
+        case OutputFormat::pgm:
+            break;
+    }
+    return makePgmEncoder(file, name, shape);
+}
+
+// The row buffer, guarded so that the module cannot write past it. A one-band row is delivered as
+// TOTALROWBYTES less the record skip, which the tags do not tell: the buffer starts at NCOLS bytes and grows
+// once, at row 0, to the count the module asked for, within what the file holds. Once row 0 has shown that
+// rows come exactly as the output holds them (no padding; three bands always), later rows may be delivered
+// straight into a place the encoder lends, guarded in the same way.
+class RowSource {
+public:
+    RowSource(host::OpenedImage& image, const RasterShape& shape)
+        : image_(image),
+          outputRowBytes_(std::size_t{shape.width} * shape.bands),
+          buffer_(outputRowBytes_),
+          height_(shape.height) {}
+
+    const std::uint8_t* row(std::uint32_t number) {
+        bool delivered = readInto(number, buffer_.data(), buffer_.size());
+        if (!delivered && number == 0 && mayGrow()) {
+            buffer_.resize(image_.stream().refusedCount());
+            delivered = readInto(0, buffer_.data(), buffer_.size());
+        }
+        require(delivered, number);
+        sized_ = sized_ || number == 0;
+        return buffer_.data();
+    }
+
+    // True once row 0 has shown that rows fill exactly the bytes of an output row.
+    bool deliversOutputRows() const { return sized_ && buffer_.size() == outputRowBytes_; }
+
+    // Row number straight into place, which holds one output row.
+    void rowInto(std::uint32_t number, std::uint8_t* place) {
+        require(readInto(number, place, outputRowBytes_), number);
+    }
+
+private:
+    bool readInto(std::uint32_t number, std::uint8_t* place, std::size_t capacity) {
+        image_.stream().guardBuffer(place, capacity);
+        return image_.readRow(number, place);
+    }
+
+    void require(bool delivered, std::uint32_t number) const {
+        if (!delivered) {
+            throw ExitError(exitRowNotDelivered, "the reader did not deliver row " + std::to_string(number) + " of " +
+                                                     std::to_string(height_));
+        }
+    }
+
+    bool mayGrow() const {
+        std::uint32_t wanted = image_.stream().refusedCount();
+        return wanted > buffer_.size() && wanted <= image_.stream().size();
+    }
+
+    host::OpenedImage& image_;
+    std::size_t outputRowBytes_;
+    std::vector<std::uint8_t> buffer_;
+    std::uint32_t height_;
+    bool sized_ = false;  // row 0 read, and the buffer grown to its count if it had to
+};
+
+}  // namespace
+
+// What kaspot writes: band-interleaved-by-line 8-bit integer samples, one or three bands, every row within what
+// the file can hold.
+RasterShape shapeFor(const host::OpenedImage& opened, OutputFormat format) {
+    const std::string& image = opened.path();
+    const host::ImageTags& tags = opened.tags();
+    std::uint64_t fileSize = opened.stream().size();
+    if (!tags.width || !tags.height || !tags.samplesPerPixel || !tags.bitsPerSample) {
+        throw ExitError(exitOpenRefused, "the reader did not describe the layout of " + image);
+    }
+    // The module reads every file as band-interleaved integer samples; a header that says otherwise would come
+    // out as another picture.
+    std::string refusal = host::headerRefusal(opened);
+    if (!refusal.empty()) {
+        unsupported(refusal + "; kaspot converts band-interleaved integer samples only");
+    }
+    RasterShape shape;
+    shape.width = *tags.width;
+    shape.height = *tags.height;
+    shape.bands = *tags.samplesPerPixel;
+    if (shape.bands != 1 && shape.bands != 3) {
+        unsupported(image + " has " + std::to_string(shape.bands) + " bands; kaspot converts one or three");
+    }
+    if (*tags.bitsPerSample != 8) {
+        unsupported(image + " has " + std::to_string(*tags.bitsPerSample) +
+                    " bits per sample; kaspot converts 8-bit samples only");
+    }
+    if (shape.width == 0 || shape.height == 0) {
+        unsupported(image + " has no pixels (" + std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+                    ")");
+    }
+    if (std::uint64_t{shape.width} * shape.bands > fileSize) {
+        unsupported(image + ": a row of " + std::to_string(shape.width) + " columns needs more bytes than the " +
+                    std::to_string(fileSize) + " of the whole file");
+    }
+    if (format == OutputFormat::pgm && shape.bands != 1) {
+        unsupported("PGM holds one band and " + image + " has three; write a .ppm instead");
+    }
+    // The widest row an encoder holds is three bytes a column (PPM applies a palette); it, and the encoders'
+    // sums of a row with their own few bytes and pages, must be countable in this build's sizes, which are 32
+    // bits wide in the Windows one. Half the range leaves them room; no such row fits that build's memory anyway.
+    if (std::uint64_t{shape.width} * 3 > std::numeric_limits<std::size_t>::max() / 2) {
+        unsupported(image + ": a row of " + std::to_string(shape.width) + " columns is too long for this build");
+    }
+    shape.palette = shape.bands == 1 ? opened.palette() : host::greyRamp();
+    shape.grey = shape.bands == 1 && host::isGreyRamp(shape.palette);
+    shape.xResolution = tags.xResolution;
+    shape.yResolution = tags.yResolution;
+    std::uint32_t unit = tags.resolutionUnit.value_or(1);
+    shape.resolutionUnit = unit >= 1 && unit <= 3 ? unit : 1;
+    return shape;
+}
+
+void convert(host::OpenedImage& image, const RasterShape& shape, OutputFormat format, std::FILE* file,
+             const std::string& name, const Compression& compression, RowProgress& progress) {
+    std::unique_ptr<RowEncoder> encoder = makeEncoder(format, file, name, shape, compression);
+    RowSource source(image, shape);
+    progress.begin(shape.height, std::uint64_t{shape.width} * shape.bands);
+    for (std::uint32_t row = 0; row < shape.height; ++row) {
+        std::uint8_t* place = source.deliversOutputRows() ? encoder->nextRowPlace() : nullptr;
+        if (place != nullptr) {
+            source.rowInto(row, place);
+            encoder->rowPlaced();
+        } else {
+            encoder->writeRow(source.row(row));
+        }
+        progress.rowsDone(row + 1);
+    }
+    encoder->finish();
+}
+
+}  // namespace kaspot
