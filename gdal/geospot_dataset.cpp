@@ -199,10 +199,7 @@ GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& form
 GeoSpotDataset::~GeoSpotDataset() { FlushCache(true); }
 
 std::string GeoSpotDataset::sideFilePath(const char* extension) const {
-    if (staged_ || siblings_.List() != nullptr) {
-        return findVirtualSideFile(GetDescription(), extension, siblings_.List());
-    }
-    return host::sideFilePath(GetDescription(), extension);
+    return findVirtualSideFile(GetDescription(), extension, siblings_.List());
 }
 
 void GeoSpotDataset::noteSideFile(const std::string& path) {

@@ -60,9 +60,12 @@ private:
     static std::unique_ptr<GeoSpotDataset> openQuietly(GDALOpenInfo* openInfo);
     static std::unique_ptr<GeoSpotDataset> openImage(GDALOpenInfo* openInfo);
     GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings);
-    // The side file with extension (".prj") beside the image, as the module finds its own, while the open lasts:
-    // in GDAL's listing of the image's folder, which spares a listing of the system's for each side file that is
-    // absent; without one, by VSIStatL on a virtual path and the host's lookup on a file of the disk.
+    // The side file with extension (".prj") beside the image while the open lasts: in GDAL's listing of the
+    // image's folder, letter case aside, as the module finds its own. Where GDAL did not list the folder (one of
+    // more entries than GDAL_READDIR_LIMIT_ON_OPEN, or GDAL_DISABLE_READDIR_ON_OPEN), by the two names GDAL's own
+    // readers try then, the joined one and the one with a capital extension: a folder GDAL finds too large to
+    // list is not listed here for each image either. The header is found as the module finds it, whatever the
+    // folder.
     std::string sideFilePath(const char* extension) const;
     void addBands(const HeaderKeys& keys);
     void addResolutionMetadata();

@@ -21,6 +21,9 @@ namespace {
 // fits in either.
 constexpr std::size_t mostKeptNames = std::size_t{1} << 18;
 constexpr std::size_t mostKeptBytes = std::size_t{4} << 20;
+// The lookups in one listing answered by reading all its names before they are sorted for the rest: a process
+// that opens one image (gdalinfo) makes a few, and sorting costs more than reading them through.
+constexpr int lookupsBeforeSorting = 8;
 // How long a folder must have been unchanged when it is listed for the listing to be kept: longer than a file
 // system's time steps (a timer tick on Linux's own, two seconds on FAT).
 constexpr std::int64_t settledNanoseconds = std::int64_t{2} * 1'000'000'000;
@@ -148,9 +151,8 @@ public:
             starts_[count_++] = static_cast<std::uint32_t>(used_);
             used_ += length + 1;
         }
-        std::sort(starts_, starts_ + count_, [this](std::uint32_t a, std::uint32_t b) {
-            return foldedThenByteLess(nameAt(a), nameAt(b));
-        });
+        lookups_ = 0;
+        sorted_ = false;
         return Listed::kept;
     }
 
@@ -168,8 +170,23 @@ public:
 
     void forget() { valid_ = false; }
 
-    // The choice for name among the names listed.
-    std::optional<std::string> find(std::string_view name) const {
+    // The choice for name among the names listed: read through for the first few lookups, then sorted once.
+    std::optional<std::string> find(std::string_view name) {
+        if (!sorted_ && ++lookups_ <= lookupsBeforeSorting) {
+            Choice choice(name);
+            for (std::size_t i = 0; i < count_; ++i) {
+                if (!choice.offer(nameAt(starts_[i]))) {
+                    break;
+                }
+            }
+            return choice.chosen();
+        }
+        if (!sorted_) {
+            std::sort(starts_, starts_ + count_, [this](std::uint32_t a, std::uint32_t b) {
+                return foldedThenByteLess(nameAt(a), nameAt(b));
+            });
+            sorted_ = true;
+        }
         const std::uint32_t* group =
             std::lower_bound(starts_, starts_ + count_, name, [this](std::uint32_t at, std::string_view key) {
                 return foldedLess(nameAt(at), key);
@@ -193,6 +210,8 @@ private:
     DirectoryStamp stamp_;
     std::size_t count_ = 0;
     std::size_t used_ = 0;
+    int lookups_ = 0;
+    bool sorted_ = false;
     std::uint32_t starts_[mostKeptNames] = {};
     char bytes_[mostKeptBytes] = {};
 };

@@ -203,6 +203,34 @@ class SideFiles(TemporaryFolder):
         for key in ("pixels", "geotransform", "srs", "colours"):
             self.assertEqual(copied[key], original[key], key)
 
+    def test_in_a_folder_gdal_does_not_list_side_files_are_found_by_name_as_gdal_finds_them(self):
+        """GDAL lists no folder of more entries than GDAL_READDIR_LIMIT_ON_OPEN, so that one image among many
+        thousands costs no listing; GDAL_DISABLE_READDIR_ON_OPEN stands for such a folder here. The driver then
+        looks for the optional side files by the joined name and by the capital extension, and lists nothing."""
+        world = "30\n0\n0\n-30\n500015\n5200015\n"
+        cases = [
+            # name, the .prj's and the world file's extensions, whether they are found, whether the SRS and the
+            # geotransform are GDAL alone's (whose file list names no world file)
+            ("joined", ".prj", ".blw", True, True),
+            ("capitals", ".PRJ", ".BLW", True, False),  # GDAL alone misses the .PRJ
+            ("mixed", ".Prj", ".Blw", False, True),
+        ]
+        paths = [self.image(name, layout_header(3, 2), list(range(6)), {prj: UTM_33N_PRJ, blw: world})
+                 for name, prj, blw, _, _ in cases]
+        unlisted = {"GDAL_DISABLE_READDIR_ON_OPEN": "YES"}
+        with_it = describe(paths, dict(os.environ, **unlisted))
+        without_it = describe(paths, dict(without_plugin(), **unlisted))
+        for (name, prj, blw, found, as_gdal), ours, theirs in zip(cases, with_it, without_it):
+            with self.subTest(name):
+                self.assertEqual(ours.get("driver"), "GeoSPOT", ours)
+                self.assertEqual(ours["srs"] is not None, found)
+                self.assertEqual(ours["geotransform"] == [500000, 30, 0, 5200030, 0, -30], found)
+                files = [os.path.basename(path) for path in ours["files"]]
+                self.assertEqual(name + prj in files and name + blw in files, found, files)
+                if as_gdal:
+                    for key in ("srs", "geotransform"):
+                        self.assertEqual(ours[key], theirs[key], key)
+
     def test_side_files_that_are_no_regular_files_are_absent_and_never_wait(self):
         """Each open in a process of its own with a timeout, so that a hang fails the case."""
         def fifo(path):
