@@ -63,7 +63,8 @@ GDALDataset* decline(const GDALOpenInfo* openInfo, const std::string& why, CPLEr
         CPLError(CE_Failure, kind, "GeoSPOT: cannot show %s: %s", host::printableText(openInfo->pszFilename).c_str(),
                  host::printableText(why).c_str());
     } else {
-        CPLDebug(GeoSpotDataset::driverName, "left to other drivers: %s: %s", openInfo->pszFilename, why.c_str());
+        CPLDebug(GeoSpotDataset::driverName, "left to other drivers: %s: %s",
+                 host::printableText(openInfo->pszFilename).c_str(), host::printableText(why).c_str());
     }
     return nullptr;
 }
