@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "front/geospot_analyzer.h"
-#include "header/keyword_scan.h"
+#include "kaspotrd_rules/keyword_scan.h"
+#include "kaspotrd_rules/side_files.h"
 #include "platform/text_file.h"
 #include "ratio_report.h"
 #include "support/geospot_fixture.h"
@@ -53,7 +54,7 @@ struct HeaderFile {
 };
 
 std::map<std::string, std::string> headers() {
-    const std::size_t limit = static_cast<std::size_t>(maxTextFileLength);
+    const std::size_t limit = static_cast<std::size_t>(kaspotrd::rules::maxSideFileBytes);
     return {
         {"identify_typical", typicalKeys},
         {"identify_1mib_keys_first", typicalKeys + fillerTo(limit, typicalKeys.size())},
@@ -77,7 +78,7 @@ void loadAndScanOnce(benchmark::State& state, const std::string* text) {
     for (auto _ : state) {
         LoadedText loaded = loadTextFile(header.path);
         std::int32_t value = 0;
-        benchmark::DoNotOptimize(findLong("NOSUCHKEY", loaded.text(), loaded.length(), value));
+        benchmark::DoNotOptimize(rules::findLong("NOSUCHKEY", loaded.text(), loaded.length(), value));
         benchmark::DoNotOptimize(value);
     }
 }

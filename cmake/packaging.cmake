@@ -1,7 +1,7 @@
 # Debian packages made by cpack from the install rules, one a component:
 #   module -> kaspotrd80      the loadable module
 #   kaspot -> kaspot          the host program (depends on kaspotrd80)
-#   dev    -> kaspotrd80-dev  the interface header and the CMake package (depends on kaspotrd80)
+#   dev    -> kaspotrd80-dev  the interface header, the rules library and the CMake package (depends on kaspotrd80)
 # A further component is one kaspotrd_add_package call, made before this file is included.
 #
 # Configure with -DCMAKE_INSTALL_PREFIX=/usr so that GNUInstallDirs gives Debian's multiarch library directory,
@@ -53,8 +53,8 @@ if(TARGET kaspot)
     "kaspot loads the kaspotrd80 module and converts GeoSPOT images to PNG, TIFF\nand Netpbm, one at a time or whole folders, and describes them as text or\nJSON." module)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/kaspot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kaspot)
 endif()
-kaspotrd_add_package(dev kaspotrd80-dev libdevel "interface header and CMake package of kaspotrd80"
-  "What a host author needs to load the kaspotrd80 module: the interface\nheader and a CMake package that names the installed module." module)
+kaspotrd_add_package(dev kaspotrd80-dev libdevel "interface header, rules library and CMake package of kaspotrd80"
+  "What a host author needs to load the kaspotrd80 module: the interface\nheader, the rules of the file family as a static library (side files, header\nkeys, row plan) and a CMake package that names the installed module." module)
 if(TARGET gdal_GeoSPOT)
   kaspotrd_add_package(gdal gdal-plugin-geospot graphics "GDAL driver plug-in for GeoSPOT images"
     "Lets GDAL read GeoSPOT images through the kaspotrd80 module." module)

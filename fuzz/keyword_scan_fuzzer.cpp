@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_input.h"
-#include "header/keyword_scan.h"
-#include "header/number_scan.h"
+#include "kaspotrd_rules/keyword_scan.h"
+#include "kaspotrd_rules/number_scan.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void checkInside(const char* end, const char* text, std::size_t size) {
 // "%ld" is strtol in base 10; the reader saturates to 32 bits where strtoll saturates to 64.
 void compareLong(const char* text, std::size_t size) {
     std::int32_t value = -7;
-    const char* end = kaspotrd::scanLong(text, value);
+    const char* end = kaspotrd::rules::scanLong(text, value);
     checkInside(end, text, size);
     char* libraryEnd = nullptr;
     long long libraryValue = std::strtoll(text, &libraryEnd, 10);
@@ -57,7 +57,7 @@ void compareLong(const char* text, std::size_t size) {
 // Where "%lf" reads a finite number in range, the reader gives the same value; sscanf's %n gives the end.
 void compareDouble(const char* text, std::size_t size) {
     double value = -7.0;
-    const char* end = kaspotrd::scanDouble(text, value);
+    const char* end = kaspotrd::rules::scanDouble(text, value);
     checkInside(end, text, size);
     double libraryValue = 0.0;
     int consumed = 0;
@@ -82,14 +82,14 @@ void compareDouble(const char* text, std::size_t size) {
 void scanKeywords(const char* text, std::int32_t length) {
     for (const char* keyword : integerKeywords) {
         std::int32_t value = 0;
-        kaspotrd::findLong(keyword, text, length, value);
+        kaspotrd::rules::findLong(keyword, text, length, value);
     }
     for (const char* keyword : realKeywords) {
         double value = 0.0;
-        kaspotrd::findDouble(keyword, text, length, value);
+        kaspotrd::rules::findDouble(keyword, text, length, value);
     }
     std::string word = "unchanged";
-    if (!kaspotrd::findWord(wordKeyword, text, length, word) && word != "unchanged") {
+    if (!kaspotrd::rules::findWord(wordKeyword, text, length, word) && word != "unchanged") {
         fail("findWord changed its value without finding the keyword", text);
     }
     for (char c : word) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "host/printable_text.h"
+#include "kaspotrd_rules/side_files.h"
 #include "module_library.h"
 #include "side_text.h"
 #include "whole_rows.h"
@@ -157,10 +158,11 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     // On a virtual path the keys come from the copy of the header the module read, the file list names the
     // header itself.
     const bool onVirtualPath = recognised.staged != nullptr;
-    std::string headerPath = onVirtualPath ? findVirtualSideFile(path, ".hdr", openInfo->GetSiblingFiles())
-                                           : host::sideFilePath(path, ".hdr");
+    std::string headerPath = onVirtualPath
+                                 ? findVirtualSideFile(path, rules::headerExtension, openInfo->GetSiblingFiles())
+                                 : host::sideFilePath(path, rules::headerExtension);
     std::optional<HeaderKeys> keys =
-        readHeaderKeys(onVirtualPath ? recognised.staged->stagedCopy(".hdr") : headerPath, why);
+        readHeaderKeys(onVirtualPath ? recognised.staged->stagedCopy(rules::headerExtension) : headerPath, why);
     if (!keys) {
         return declined(openInfo, why);
     }
@@ -222,7 +224,7 @@ void GeoSpotDataset::addBands(const HeaderKeys& keys) {
             copyColorMap(lent, colorTable_);
         }
         palette = &colorTable_;
-        for (const char* extension : {".clr", ".pal"}) {
+        for (const char* extension : rules::colorTableExtensions) {
             noteSideFile(sideFilePath(extension));
         }
     }

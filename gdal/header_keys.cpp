@@ -5,21 +5,19 @@
 #include <cmath>
 #include <cstdint>
 
-#include "header/header_layout.h"
-#include "header/keyword_scan.h"
 #include "host/header_check.h"
+#include "kaspotrd_rules/keyword_scan.h"
+#include "kaspotrd_rules/raster_layout.h"
 #include "side_text.h"
 
 namespace kaspotrd::gdal {
-
-static_assert(maxSideFileBytes == host::maxHeaderBytes, "the driver reads the header as far as the module does");
 
 namespace {
 
 // The first letter of keyword's word, upper-cased; 0 when the key or its word is missing.
 char wordInitial(const char* keyword, const char* text, std::int32_t textLength) {
     std::string word;
-    if (!findWord(keyword, text, textLength, word) || word.empty()) {
+    if (!rules::findWord(keyword, text, textLength, word) || word.empty()) {
         return 0;
     }
     return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
@@ -28,7 +26,7 @@ char wordInitial(const char* keyword, const char* text, std::int32_t textLength)
 // keyword's number, when the key is there with a readable number.
 std::optional<double> findNumber(const char* keyword, const char* text, std::int32_t textLength) {
     double value = std::nan("");
-    if (!findDouble(keyword, text, textLength, value) || std::isnan(value)) {
+    if (!rules::findDouble(keyword, text, textLength, value) || std::isnan(value)) {
         return std::nullopt;
     }
     return value;
@@ -38,7 +36,7 @@ std::optional<double> findNumber(const char* keyword, const char* text, std::int
 
 std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error) {
     HeaderKeys keys;
-    if (!readLayout(text, textLength, keys.layout)) {
+    if (!rules::readLayout(text, textLength, keys.layout)) {
         error = "the header gives no NCOLS or no NROWS";
         return std::nullopt;
     }
@@ -56,7 +54,7 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
     // As GDAL's own reader of this header family: a negative no-data value without a pixel type means signed.
     char pixelType = wordInitial("PIXELTYPE", text, textLength);
     keys.signedSamples = pixelType == 'S' || (pixelType == 0 && keys.noData && *keys.noData < 0);
-    HeaderGeoreferencing georeferencing = readGeoreferencingKeys(text, textLength, keys.layout.height);
+    rules::HeaderGeoreferencing georeferencing = rules::readGeoreferencingKeys(text, textLength, keys.layout.height);
     if (!georeferencing.certain) {
         error = georeferencing.why;
         return std::nullopt;

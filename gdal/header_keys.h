@@ -8,17 +8,17 @@
 #include <optional>
 #include <string>
 
-#include "header/raster_description.h"
-#include "header_georeferencing.h"
+#include "kaspotrd_rules/georeferencing.h"
+#include "kaspotrd_rules/raster_layout.h"
 
 namespace kaspotrd::gdal {
 
 struct HeaderKeys {
-    RasterDescription layout;      // NCOLS, NROWS, NBITS, NBANDS and the row sizes, with the module's defaults
+    rules::RasterLayout layout;    // NCOLS, NROWS, NBITS, NBANDS and the row sizes, with the module's defaults
     bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
     bool signedSamples = false;    // PIXELTYPE SIGNEDINT
     std::optional<double> noData;  // NODATA or NODATA_VALUE
-    std::optional<GeoTransform> geoTransform;  // as GDAL's own reader gives it; none: a world file may
+    std::optional<rules::GeoTransform> geoTransform;  // as GDAL's own reader gives it; none: a world file may
 };
 
 // The keys of the header at headerPath; empty, with the reason in error, when it is no regular file, cannot be

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "header/row_layout.h"
+#include "kaspotrd_rules/row_plan.h"
 
 namespace kaspotrd::gdal {
 
@@ -29,7 +29,7 @@ std::optional<LayoutTags> layoutTags(const host::ImageTags& tags) {
     return LayoutTags{*tags.width, *tags.height, *tags.bitsPerSample, *tags.samplesPerPixel};
 }
 
-bool tagsMatchHeader(const LayoutTags& tags, const RasterDescription& layout) {
+bool tagsMatchHeader(const LayoutTags& tags, const rules::RasterLayout& layout) {
     return tags.width == static_cast<std::uint32_t>(layout.width) &&
            tags.height == static_cast<std::uint32_t>(layout.height) &&
            tags.bitsPerSample == static_cast<std::uint32_t>(layout.bitsPerSample) &&
@@ -37,7 +37,7 @@ bool tagsMatchHeader(const LayoutTags& tags, const RasterDescription& layout) {
 }
 
 std::optional<RowFormat> planOneBand(RowFormat format, const HeaderKeys& keys, std::string& why) {
-    const RasterDescription& layout = keys.layout;
+    const rules::RasterLayout& layout = keys.layout;
     if (!knownOneBandBits(format.bits)) {
         why = "NBITS " + std::to_string(format.bits) + " is not supported (1, 2, 4, 8 and 16 are)";
         return std::nullopt;
@@ -61,7 +61,7 @@ std::optional<RowFormat> planThreeBands(RowFormat format, const HeaderKeys& keys
         return std::nullopt;
     }
     // The band record the module reads from each row, by the module's own plan.
-    std::optional<RowLayout> rows = planRows(keys.layout);
+    std::optional<rules::RowLayout> rows = rules::planRows(keys.layout);
     std::int64_t record = rows ? std::int64_t{rows->recordBytes} : -1;
     if (record < format.width) {
         why = "a band record holds " + std::to_string(record) + " bytes, fewer than NCOLS " +
@@ -99,7 +99,7 @@ void takeInterleaved(const std::uint8_t* row, std::uint32_t width, std::uint32_t
 }  // namespace
 
 std::optional<RowFormat> planRowFormat(const host::ImageTags& answered, const HeaderKeys& keys, std::string& why) {
-    const RasterDescription& layout = keys.layout;
+    const rules::RasterLayout& layout = keys.layout;
     std::optional<LayoutTags> given = layoutTags(answered);
     if (!given) {
         why = "the module does not tell its size, bands and sample size";

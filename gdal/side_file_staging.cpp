@@ -18,9 +18,6 @@ namespace kaspotrd::gdal {
 
 namespace {
 
-// The side files the module opens: the header, then the colour table from ".clr" or else ".pal".
-constexpr std::array<const char*, 3> moduleSideFiles = {".hdr", ".clr", ".pal"};
-
 // imagePath's base name with extension, as the module joins a side file's name (extension with its dot).
 std::string joinedSidePath(const std::string& imagePath, const std::string& extension) {
     return CPLResetExtension(imagePath.c_str(), extension.c_str() + 1);
@@ -38,18 +35,12 @@ bool exists(const std::string& path) {
     return VSIStatExL(path.c_str(), &status, VSI_STAT_EXISTS_FLAG) == 0;
 }
 
-// The listed name for joinedName: itself, else the first in byte order equal to it letter case aside.
+// The listed name for joinedName as the module would choose it in a folder of those names; empty when none.
 std::string listedName(const std::string& joinedName, CSLConstList siblings) {
-    std::string first;
-    for (CSLConstList entry = siblings; *entry != nullptr; ++entry) {
-        if (joinedName == *entry) {
-            return joinedName;
-        }
-        if (EQUAL(joinedName.c_str(), *entry) && (first.empty() || std::string(*entry) < first)) {
-            first = *entry;
-        }
+    rules::SideNameChoice choice(joinedName);
+    for (CSLConstList entry = siblings; *entry != nullptr && choice.offer(*entry); ++entry) {
     }
-    return first;
+    return choice.chosen().value_or(std::string());
 }
 
 // The parent of staging folders: where GDAL keeps its temporary files.
@@ -116,7 +107,7 @@ std::unique_ptr<StagedSideFiles> StagedSideFiles::stage(const std::string& image
         return nullptr;
     }
     std::unique_ptr<StagedSideFiles> staged(new StagedSideFiles(folderTemplate, imagePath));
-    for (const char* extension : moduleSideFiles) {
+    for (const char* extension : rules::moduleSideExtensions) {
         if (!staged->copySideFile(imagePath, extension, siblings, error)) {
             return nullptr;
         }

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "kaspotrd_rules/side_files.h"
 #include "side_text.h"
 
 namespace kaspotrd::gdal {
 
 // The most of one side file that is copied: the module reads no header or colour table longer than 1 MiB
-// (side_text.h's maxSideFileBytes). A longer file is copied this far and one byte more, so that the module
+// (kaspotrd_rules/side_files.h). A longer file is copied this far and one byte more, so that the module
 // refuses the copy as it refuses the file.
-inline constexpr std::uint64_t maxStagedSideFileBytes = static_cast<std::uint64_t>(maxSideFileBytes) + 1;
+inline constexpr std::uint64_t maxStagedSideFileBytes = std::uint64_t{rules::maxSideFileBytes} + 1;
 
 // The side file of imagePath with extension (".hdr") found as the module finds it on a local disk, through
 // GDAL's virtual files: with GDAL's listing of the image's folder (siblings, null when GDAL has none), the

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "kaspotrd_rules/side_files.h"
+
 namespace kaspotrd::gdal {
 
 std::optional<std::uint64_t> regularFileSize(const std::string& path) {
@@ -20,7 +22,7 @@ std::optional<std::uint64_t> regularFileSize(const std::string& path) {
 
 bool isReadableSideFile(const std::string& path) {
     std::optional<std::uint64_t> size = regularFileSize(path);
-    return size && *size <= static_cast<std::uint64_t>(maxSideFileBytes);
+    return size && *size <= rules::maxSideFileBytes;
 }
 
 std::optional<std::string> readSideText(const std::string& path, std::string& error) {
@@ -29,8 +31,8 @@ std::optional<std::string> readSideText(const std::string& path, std::string& er
         error = path + " is absent or no regular file";
         return std::nullopt;
     }
-    if (*size > static_cast<std::uint64_t>(maxSideFileBytes)) {
-        error = path + " is longer than " + std::to_string(maxSideFileBytes) + " bytes";
+    if (*size > rules::maxSideFileBytes) {
+        error = path + " is longer than " + std::to_string(rules::maxSideFileBytes) + " bytes";
         return std::nullopt;
     }
     VsiFile file(VSIFOpenL(path.c_str(), "rb"));

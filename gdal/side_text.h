@@ -13,9 +13,6 @@
 
 namespace kaspotrd::gdal {
 
-// The longest side file the driver reads, as the module bounds the header.
-inline constexpr long maxSideFileBytes = 1L << 20;
-
 struct VsiCloser {
     void operator()(VSILFILE* file) const { VSIFCloseL(file); }
 };
@@ -24,11 +21,11 @@ using VsiFile = std::unique_ptr<VSILFILE, VsiCloser>;
 // The size of the regular file (after links) at path, when it is one.
 std::optional<std::uint64_t> regularFileSize(const std::string& path);
 
-// Whether path names a regular file (after links) of at most maxSideFileBytes.
+// Whether path names a regular file (after links) of at most the side-file bound (kaspotrd_rules/side_files.h).
 bool isReadableSideFile(const std::string& path);
 
 // The whole text of the side file at path; empty, with the reason in error, when it is absent, no regular file,
-// longer than maxSideFileBytes or fails to read.
+// longer than that bound or fails to read.
 std::optional<std::string> readSideText(const std::string& path, std::string& error);
 
 }  // namespace kaspotrd::gdal

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "kaspotrd_rules/side_files.h"
 #include "vsi_stream.h"
 
 namespace kaspotrd::gdal {
@@ -11,7 +12,7 @@ namespace {
 
 // Checked before anything is staged, so that another format's ".bil" costs no folder.
 bool hasVirtualHeader(GDALOpenInfo* openInfo) {
-    return !findVirtualSideFile(openInfo->pszFilename, ".hdr", openInfo->GetSiblingFiles()).empty();
+    return !findVirtualSideFile(openInfo->pszFilename, rules::headerExtension, openInfo->GetSiblingFiles()).empty();
 }
 
 }  // namespace

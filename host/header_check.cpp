@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstddef>
 
-#include "header/header_layout.h"
-#include "header/keyword_scan.h"
-#include "header/raster_description.h"
 #include "host/host_system.h"
+#include "kaspotrd_rules/keyword_scan.h"
+#include "kaspotrd_rules/raster_layout.h"
+#include "kaspotrd_rules/side_files.h"
 
 namespace kaspotrd::host {
 
@@ -16,7 +16,7 @@ namespace {
 // keyword's word, upper-cased; empty when the key or its word is missing.
 std::string upperWord(const char* keyword, const char* text, std::int32_t textLength) {
     std::string word;
-    if (!findWord(keyword, text, textLength, word)) {
+    if (!rules::findWord(keyword, text, textLength, word)) {
         return {};
     }
     for (char& letter : word) {
@@ -64,8 +64,8 @@ std::optional<std::vector<char>> readHeaderText(const std::string& path, std::st
         error = "header " + path + " is no regular file";
         return std::nullopt;
     }
-    if (*size > static_cast<std::uint64_t>(maxHeaderBytes)) {
-        error = "header " + path + " is longer than " + std::to_string(maxHeaderBytes) + " bytes";
+    if (*size > rules::maxSideFileBytes) {
+        error = "header " + path + " is longer than " + std::to_string(rules::maxSideFileBytes) + " bytes";
         return std::nullopt;
     }
     std::vector<char> text(static_cast<std::size_t>(*size) + 1, '\0');
@@ -81,8 +81,8 @@ std::optional<std::vector<char>> readHeaderText(const std::string& path, std::st
 }
 
 bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t fileSize) {
-    RasterDescription layout;
-    if (!readLayout(text, textLength, layout) || layout.bandCount != 3 || layout.width <= 0 ||
+    rules::RasterLayout layout;
+    if (!rules::readLayout(text, textLength, layout) || layout.bandCount != 3 || layout.width <= 0 ||
         layout.bitsPerSample <= 0) {
         return true;
     }

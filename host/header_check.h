@@ -13,16 +13,14 @@
 
 namespace kaspotrd::host {
 
-// The longest header a host reads, the module's own bound.
-inline constexpr std::int32_t maxHeaderBytes = 1 << 20;
-
 // Empty when the header text (zero-terminated, textLength bytes before the zero) describes samples the module
 // delivers as they are: no LAYOUT or LAYOUT BIL, and a PIXELTYPE other than FLOAT. Otherwise the reason, which
 // names the key and its value.
 std::string encodingRefusal(const char* text, std::int32_t textLength);
 
 // The text of the header at path followed by a zero; empty, with the reason in error, when it is no regular
-// file, cannot be read or is longer than maxHeaderBytes. Opened without waiting on a pipe or a device.
+// file, cannot be read or is longer than the side-file bound (kaspotrd_rules/side_files.h). Opened without waiting on a
+// pipe or a device.
 std::optional<std::vector<char>> readHeaderText(const std::string& path, std::string& error);
 
 // Whether the band rows a three-band header describes (NCOLS x NBITS / 8 bytes, NBITS 8 when not given) fit in

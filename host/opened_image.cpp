@@ -8,8 +8,8 @@
 #include "host/header_check.h"
 #include "host/host_system.h"
 #include "host/image_stream.h"
-#include "platform/path_parts.h"
-#include "platform/side_file.h"
+#include "kaspotrd_rules/side_files.h"
+#include "kaspotrd_rules/side_paths.h"
 
 namespace kaspotrd::host {
 
@@ -93,7 +93,7 @@ bool isGreyRamp(const Palette& palette) {
 
 std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
     // A path the module cannot compose names no side file: the module then counts the file as absent.
-    return kaspotrd::platform::existingSidePath(imagePath, extension).value_or(std::string());
+    return rules::existingSidePath(imagePath, extension).value_or(std::string());
 }
 
 const char* const openRequirements = "one or three bands, BAND_RGB 1, 123, 3 or 321, and row sizes that fit together";
@@ -174,7 +174,7 @@ std::string OpenedImage::shownSidePath(const std::string& extension, const std::
     if (path_ == stream_->pathName()) {
         return moduleSide;
     }
-    return kaspotrd::platform::sidePath(path_, extension).value_or(std::string());
+    return rules::sidePath(path_, extension).value_or(std::string());
 }
 
 std::string OpenedImage::shownHeaderPath() const { return shownSidePath(".hdr", moduleSidePath(".hdr")); }

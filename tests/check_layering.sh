@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Checks that includes run one way: platform -> the contract -> header -> reader -> front in the module; the host
-# library sees only the contract, the module's side-file path rule and its header scanners (for the header keys
-# every host checks, read in one place); kaspot sees the host library, the contract and its own rooms, each only
-# those below it (system, report, encode, batch, convert, cli); the GDAL
-# driver the host library, the contract, the header scanners (and their letter-case comparison) and its own headers.
+# Checks that includes run one way. The rules library of the file family (rules/) sits beneath everything and
+# includes only itself; in the module, platform -> the contract -> header -> reader -> front, each above the
+# rules; the host library sees only the contract and the rules; kaspot sees the host library, the contract, the
+# rules and its own rooms, each only those below it (system, report, encode, batch, convert, cli); the GDAL
+# driver the host library, the contract, the rules and its own headers.
 # Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
@@ -12,25 +12,27 @@ cd "$1"
 # What each folder may include of the project's own headers, as a pattern over the quoted include path.
 allowed_for() {
     case "$1" in
+        rules) echo '^(kaspotrd_rules/[a-z_]+|[a-z_]+)\.h$' ;;
+        rules/kaspotrd_rules) echo '^kaspotrd_rules/[a-z_]+\.h$' ;;
         include/kaspotrd80) echo '^$' ;;
-        kaspotrd/platform) echo '^platform/' ;;
-        kaspotrd/header) echo '^(platform|header)/' ;;
-        kaspotrd/reader) echo '^(platform|header|reader)/' ;;
-        kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
-        host) echo '^(platform/(path_parts|side_file)\.h|header/(keyword_scan|header_layout|raster_description)\.h|host/[a-z_]+\.h)$' ;;
+        kaspotrd/platform) echo '^(platform/|kaspotrd_rules/[a-z_]+\.h$)' ;;
+        kaspotrd/header) echo '^((platform|header)/|kaspotrd_rules/[a-z_]+\.h$)' ;;
+        kaspotrd/reader) echo '^((platform|header|reader)/|kaspotrd_rules/[a-z_]+\.h$)' ;;
+        kaspotrd/front) echo '^((platform|header|reader|front)/|kaspotrd_rules/[a-z_]+\.h$)' ;;
+        host) echo '^(host|kaspotrd_rules)/[a-z_]+\.h$' ;;
         # kaspot's rooms, each above the ones before it: system, report, encode, batch, convert, cli.
-        kaspot/system) echo '^(host/[a-z_]+|system/[a-z_]+)\.h$' ;;
-        kaspot/report) echo '^(host|system|report)/[a-z_]+\.h$' ;;
-        kaspot/encode) echo '^(host|system|report|encode)/[a-z_]+\.h$' ;;
-        kaspot/batch) echo '^(host|system|report|encode|batch)/[a-z_]+\.h$' ;;
-        kaspot/convert) echo '^(host|system|report|encode|batch|convert)/[a-z_]+\.h$' ;;
-        kaspot/cli) echo '^(host|system|report|encode|batch|convert|cli)/[a-z_]+\.h$' ;;
-        gdal) echo '^(host/[a-z_]+\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|platform/string_compare\.h|[a-z_]+\.h)$' ;;
+        kaspot/system) echo '^(host|kaspotrd_rules|system)/[a-z_]+\.h$' ;;
+        kaspot/report) echo '^(host|kaspotrd_rules|system|report)/[a-z_]+\.h$' ;;
+        kaspot/encode) echo '^(host|kaspotrd_rules|system|report|encode)/[a-z_]+\.h$' ;;
+        kaspot/batch) echo '^(host|kaspotrd_rules|system|report|encode|batch)/[a-z_]+\.h$' ;;
+        kaspot/convert) echo '^(host|kaspotrd_rules|system|report|encode|batch|convert)/[a-z_]+\.h$' ;;
+        kaspot/cli) echo '^(host|kaspotrd_rules|system|report|encode|batch|convert|cli)/[a-z_]+\.h$' ;;
+        gdal) echo '^((host|kaspotrd_rules)/[a-z_]+\.h|[a-z_]+\.h)$' ;;
     esac
 }
 
 wrong=0
-for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host kaspot/* gdal; do
+for folder in rules rules/kaspotrd_rules include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host kaspot/* gdal; do
     allowed=$(allowed_for "$folder")
     while IFS=: read -r file line text; do
         included=$(sed -n 's/^#include "\(.*\)".*/\1/p' <<<"$text")
@@ -40,8 +42,8 @@ for folder in include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/read
         fi
     done < <(grep -n '^#include' "$folder"/*.h "$folder"/*.cpp 2>/dev/null || true)
 done
-# The platform sits beneath the contract.
-if grep -n '^#include <kaspotrd80/' kaspotrd/platform/* >&2; then
+# The platform sits beneath the contract, and the rules beneath everything.
+if grep -n '^#include <kaspotrd80/' kaspotrd/platform/* rules/*.* rules/kaspotrd_rules/* >&2; then
     wrong=1
 fi
 [ "$wrong" -eq 0 ] && echo "includes run one way"

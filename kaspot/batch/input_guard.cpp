@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/opened_image.h"
+#include "kaspotrd_rules/side_files.h"
 #include "system/exit_error.h"
 #include "system/os.h"
 
@@ -32,7 +33,7 @@ void refuseOutputOverInput(const std::string& image, const std::string& output) 
     if (!os::fileExists(output)) {
         return;
     }
-    for (const char* extension : {".hdr", ".clr", ".pal"}) {
+    for (const char* extension : kaspotrd::rules::moduleSideExtensions) {
         refuseIfSame(output, kaspotrd::host::sideFilePath(image, extension));
     }
 }

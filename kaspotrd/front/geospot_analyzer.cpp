@@ -4,7 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "header/header_layout.h"
+#include "kaspotrd_rules/raster_layout.h"
+#include "kaspotrd_rules/side_files.h"
 #include "platform/file_error.h"
 #include "platform/side_file.h"
 #include "platform/text_file.h"
@@ -37,7 +38,7 @@ HeaderCheck GeoSpotAnalyzer::identifyByFile(KaFileStream& stream) {
     }
     try {
         // A path too long to compose names no header: the empty path never opens.
-        headerPath_ = platform::seamSidePath(imagePath, ".hdr").value_or(std::string());
+        headerPath_ = platform::seamSidePath(imagePath, rules::headerExtension).value_or(std::string());
     } catch (const std::bad_alloc&) {
         return HeaderCheck::noHeaderPath;
     }
@@ -50,11 +51,12 @@ HeaderCheck GeoSpotAnalyzer::checkHeaderFile(KaFileStream& stream) {
         if (!header.isLoaded()) {
             return HeaderCheck::notLoaded;
         }
-        if (!readLayout(header.text(), header.length(), description_)) {
+        if (!rules::readLayout(header.text(), header.length(), description_)) {
             return HeaderCheck::sizeMissing;
         }
         // The stream is asked for its length with the header still open.
-        return stream.length() == expectedImageLength(description_) ? HeaderCheck::matches : HeaderCheck::lengthDiffers;
+        return stream.length() == rules::expectedImageLength(description_) ? HeaderCheck::matches
+                                                                           : HeaderCheck::lengthDiffers;
     } catch (const platform::FileError&) {
         return HeaderCheck::fileError;
     } catch (const std::bad_alloc&) {

@@ -20,13 +20,15 @@ void closeMapping(NativeHandle mapping) noexcept { native::closeMapping(mapping)
 bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_t& got) noexcept {
     return native::readFromStart(file, buffer, size, got);
 }
-bool entryExists(const char* path) noexcept { return native::entryExists(path); }
-bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept { return native::directoryStamp(path, stamp); }
-NativeHandle openDirectory(const char* path) noexcept { return native::openDirectory(path); }
-bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
-    return native::readDirectoryEntry(directory, name);
+bool entryExists(const char* path) noexcept { return rules::systemDirectoryCalls().entryExists(path); }
+bool directoryStamp(const char* path, rules::DirectoryStamp& stamp) noexcept {
+    return rules::systemDirectoryCalls().directoryStamp(path, stamp);
 }
-void closeDirectory(NativeHandle directory) noexcept { native::closeDirectory(directory); }
+NativeHandle openDirectory(const char* path) noexcept { return rules::systemDirectoryCalls().openDirectory(path); }
+bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
+    return rules::systemDirectoryCalls().readDirectoryEntry(directory, name);
+}
+void closeDirectory(NativeHandle directory) noexcept { rules::systemDirectoryCalls().closeDirectory(directory); }
 #endif
 
 }  // namespace kaspotrd::platform::os

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kaspotrd_rules/folder_calls.h"
+
 namespace kaspotrd::platform {
 
 // A native file or mapping handle; invalidHandle when there is none.
@@ -65,35 +67,15 @@ KASPOTRD_READ_CALLS(native)
 
 #undef KASPOTRD_READ_CALLS
 
-// What tells a directory's listing unchanged: the directory itself, and when an entry was last added, removed or
-// renamed in it (nanoseconds since 1970).
-struct DirectoryStamp {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t changed = 0;
-    bool operator==(const DirectoryStamp& other) const {
-        return device == other.device && inode == other.inode && changed == other.changed;
-    }
-};
-
 // What finds a side file whose name differs only in letter case, which Windows file calls find by themselves.
-#define KASPOTRD_DIRECTORY_CALLS(ns)                                                                  \
-    namespace ns {                                                                                    \
-    /* Whether path names an entry of any kind, a dangling link included. */                          \
-    bool entryExists(const char* path) noexcept;                                                      \
-    /* The stamp of the directory at path; false when it cannot be had. */                            \
-    bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept;                            \
-    /* The directory at path opened for listing its names; invalidHandle on failure. */               \
-    NativeHandle openDirectory(const char* path) noexcept;                                            \
-    /* The next name of the listing, valid until the next call; null at the end. False on failure. */ \
-    bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept;                      \
-    void closeDirectory(NativeHandle directory) noexcept;                                             \
-    }
-
-KASPOTRD_DIRECTORY_CALLS(os)
-KASPOTRD_DIRECTORY_CALLS(native)
-
-#undef KASPOTRD_DIRECTORY_CALLS
+// The seam's directory calls forward to the system's as the side-file rules have them.
+namespace os {
+bool entryExists(const char* path) noexcept;
+bool directoryStamp(const char* path, rules::DirectoryStamp& stamp) noexcept;
+NativeHandle openDirectory(const char* path) noexcept;
+bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept;
+void closeDirectory(NativeHandle directory) noexcept;
+}  // namespace os
 #endif
 
 }  // namespace kaspotrd::platform

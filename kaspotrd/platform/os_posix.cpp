@@ -1,8 +1,7 @@
-// The native calls behind the seam, for POSIX systems: open(2), fstat(2), pread(2), calloc, and lstat(2) with
-// opendir(3) for side files whose names differ in letter case.
+// The native calls behind the seam, for POSIX systems: open(2), fstat(2), pread(2) and calloc. The directory
+// calls behind the seam are the system's own as the side-file rules list a folder.
 #include "platform/os_calls.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,36 +58,5 @@ void closeFile(NativeHandle file) noexcept { ::close(static_cast<int>(file)); }
 void* allocateZeroed(std::size_t size) noexcept { return std::calloc(size == 0 ? 1 : size, 1); }
 
 void release(void* block) noexcept { std::free(block); }
-
-bool entryExists(const char* path) noexcept {
-    struct stat status = {};
-    return ::lstat(path, &status) == 0;
-}
-
-bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept {
-    struct stat status = {};
-    if (::stat(path, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return false;
-    }
-    stamp.device = static_cast<std::uint64_t>(status.st_dev);
-    stamp.inode = static_cast<std::uint64_t>(status.st_ino);
-    stamp.changed = static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-    return true;
-}
-
-NativeHandle openDirectory(const char* path) noexcept {
-    DIR* directory = ::opendir(path);
-    return directory == nullptr ? invalidHandle : reinterpret_cast<NativeHandle>(directory);
-}
-
-bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
-    // readdir answers null both at the end and on failure; only errno tells them apart.
-    errno = 0;
-    const dirent* entry = ::readdir(reinterpret_cast<DIR*>(directory));
-    name = entry == nullptr ? nullptr : entry->d_name;
-    return entry != nullptr || errno == 0;
-}
-
-void closeDirectory(NativeHandle directory) noexcept { ::closedir(reinterpret_cast<DIR*>(directory)); }
 
 }  // namespace kaspotrd::platform::native

@@ -50,7 +50,7 @@ LoadedText loadOpenedTextFile(platform::ReadOnlyFile file) {
         return LoadedText(LoadStatus::notOpened);
     }
     std::uint64_t length = file.length();
-    if (length == 0 || length > maxTextFileLength) {
+    if (length == 0 || length > rules::maxSideFileBytes) {
         return LoadedText(LoadStatus::refused);
     }
     platform::ByteBuffer copy(static_cast<std::size_t>(length) + 1);  // zeroed, so the byte after the text ends it

@@ -5,18 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "kaspotrd_rules/side_files.h"
 #include "platform/byte_buffer.h"
 #include "platform/read_only_file.h"
 
 namespace kaspotrd {
 
-// The longest side file that is loaded, in bytes.
-inline constexpr std::uint64_t maxTextFileLength = 1u << 20;
-
 enum class LoadStatus {
     loaded,     // the text is held
     notOpened,  // the file does not exist, cannot be read, or is not a regular file
-    refused,    // the file is empty, longer than maxTextFileLength, or cannot be mapped (Windows)
+    refused,    // the file is empty, longer than rules::maxSideFileBytes, or cannot be mapped (Windows)
 };
 
 // A loaded side file: while held, the file stays open. Released in the order copy, file.

@@ -7,7 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "header/number_scan.h"
+#include "kaspotrd_rules/number_scan.h"
+#include "kaspotrd_rules/side_files.h"
 #include "platform/read_only_file.h"
 #include "platform/side_file.h"
 
@@ -22,7 +23,7 @@ constexpr std::uint8_t lowByte(std::int32_t value) { return static_cast<std::uin
 void scanEntryLine(const char* line, std::int32_t (&values)[4]) {
     const char* position = line;
     for (std::int32_t& value : values) {
-        position = scanLong(position, value);
+        position = rules::scanLong(position, value);
         if (position == nullptr) {
             return;
         }
@@ -66,9 +67,12 @@ bool parseColorTable(const char* text, ColorTable& table) {
 }
 
 LoadedText loadColorTableText(KaFileStream& stream) {
-    platform::ReadOnlyFile file = openSideFile(stream, ".clr");
-    if (!file.isOpen()) {
-        file = openSideFile(stream, ".pal");
+    platform::ReadOnlyFile file;
+    for (const char* extension : rules::colorTableExtensions) {
+        file = openSideFile(stream, extension);
+        if (file.isOpen()) {
+            break;
+        }
     }
     return loadOpenedTextFile(std::move(file));
 }

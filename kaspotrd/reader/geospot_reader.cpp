@@ -6,9 +6,9 @@
 #include <new>
 #include <optional>
 
-#include "header/keyword_scan.h"
+#include "kaspotrd_rules/ascii_case.h"
+#include "kaspotrd_rules/keyword_scan.h"
 #include "platform/file_error.h"
-#include "platform/string_compare.h"
 #include "platform/text_file.h"
 #include "reader/color_table.h"
 
@@ -23,13 +23,13 @@ struct MapUnit {
 };
 
 MapUnit mapUnitFor(const std::string& word) {
-    if (platform::equalsIgnoringAsciiCase(word, "inches")) {
+    if (rules::equalsIgnoringAsciiCase(word, "inches")) {
         return {kaResolutionUnitInch, 1.0};
     }
-    if (platform::equalsIgnoringAsciiCase(word, "feet")) {
+    if (rules::equalsIgnoringAsciiCase(word, "feet")) {
         return {kaResolutionUnitInch, 0.08333333333333333};
     }
-    if (platform::equalsIgnoringAsciiCase(word, "meters")) {
+    if (rules::equalsIgnoringAsciiCase(word, "meters")) {
         return {kaResolutionUnitCentimetre, 0.01};
     }
     return {0, 1.0};
@@ -40,7 +40,7 @@ MapUnit mapUnitFor(const std::string& word) {
 void resolveAxis(const char* keyword, const char* text, std::int32_t textLength, std::int32_t pixels,
                  const MapUnit& unit, double& resolution, std::int32_t& resolutionUnit) {
     double pixelSize = std::numeric_limits<double>::quiet_NaN();
-    if (findDouble(keyword, text, textLength, pixelSize) && !std::isnan(pixelSize)) {
+    if (rules::findDouble(keyword, text, textLength, pixelSize) && !std::isnan(pixelSize)) {
         resolution = 1.0 / pixelSize;
         if (unit.resolutionUnit != 0) {
             resolution *= unit.factor;
@@ -77,14 +77,14 @@ OpenRefusal GeoSpotReader::openOnce(KaWord mode) {
         if (!header.isLoaded()) {
             return OpenRefusal::headerNotLoaded;
         }
-        std::optional<RowLayout> plan = planRows(description_);
+        std::optional<rules::RowLayout> plan = rules::planRows(description_);
         if (!plan) {
             return OpenRefusal::layoutRefused;
         }
         if (plan->bandCount == 3) {
             prepareBandBuffers(plan->bandBufferSize);
             description_.bandOrderCode = 123;  // a header without BAND_RGB stores its bands in file order
-            findLong("BAND_RGB", header.text(), header.length(), description_.bandOrderCode);
+            rules::findLong("BAND_RGB", header.text(), header.length(), description_.bandOrderCode);
             if (!setReadOrder()) {
                 return OpenRefusal::unknownBandOrder;
             }
@@ -125,7 +125,7 @@ bool GeoSpotReader::setReadOrder() {
 
 void GeoSpotReader::computeResolution(const char* text, std::int32_t textLength) {
     std::string unitWord;
-    findWord("MAPUNITS", text, textLength, unitWord);
+    rules::findWord("MAPUNITS", text, textLength, unitWord);
     MapUnit unit = mapUnitFor(unitWord);
     resolveAxis("XDIM", text, textLength, description_.width, unit, description_.xResolution,
                 description_.resolutionUnit);

@@ -8,7 +8,7 @@
 
 #include <kaspotrd80/interfaces.h>
 #include "header/raster_description.h"
-#include "header/row_layout.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "platform/byte_buffer.h"
 
 namespace kaspotrd {
@@ -59,7 +59,7 @@ private:
     RasterDescription description_;
     std::array<platform::ByteBuffer, 3> bandBuffers_;
     std::array<std::uint8_t*, 3> readOrder_{};  // the buffer for the first, second and third band record
-    RowLayout layout_;                          // valid while opened
+    rules::RowLayout layout_;                   // valid while opened
     bool opened_ = false;                       // the latest open answered 1
     OpenRefusal refusal_ = OpenRefusal::none;
 };

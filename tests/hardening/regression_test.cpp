@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "front/geospot_analyzer.h"
-#include "header/row_layout.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "support/fault_injection.h"
 #include "support/geospot_fixture.h"
 #include "support/quiet_stream.h"
@@ -39,7 +39,7 @@ TEST(Regression, ThreeBandRowsUpToTheLongestOneBandRowArePlanned) {
     const Case cases[] = {{715827882, true}, {715827883, false}, {-1, false}};  // 3 x 715827882 = 2^31 - 2
     for (const Case& c : cases) {
         description.width = c.width;
-        EXPECT_EQ(planRows(description).has_value(), c.planned) << "NCOLS " << c.width;
+        EXPECT_EQ(rules::planRows(description).has_value(), c.planned) << "NCOLS " << c.width;
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, builds a tiny host against the installed package with
-# find_package(kaspotrd80), runs it on an image, and runs the installed kaspot, which must find the
+# find_package(kaspotrd80) and its rules library, runs it on an image, and runs the installed kaspot, which must find the
 # installed module by itself.
 # Usage: install_check.sh BUILD_DIR CONSUMER_SOURCE_DIR IMAGE [CXX_FLAGS]
 set -euo pipefail
@@ -12,7 +12,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for installed in bin/kaspot include/kaspotrd80/interfaces.h; do
+for installed in bin/kaspot include/kaspotrd80/interfaces.h include/kaspotrd_rules/side_files.h; do
     [ -e "$work/prefix/$installed" ] || { echo "not installed: $installed" >&2; exit 1; }
 done
 

@@ -1,4 +1,4 @@
-// The operating-system layer: path pieces, side-file paths, the module state guard, files and mappings.
+// The operating-system layer: the module state guard, files and mappings.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include "platform/file_mapping.h"
 #endif
 #include "platform/module_state.h"
-#include "platform/path_parts.h"
 #include "platform/read_only_file.h"
 #include "support/fault_injection.h"
 #include "support/temp_dir.h"
@@ -20,46 +19,6 @@ namespace {
 
 using testing::FaultScope;
 using testing::OsCall;
-
-TEST(SplitPath, FollowsTheRuntimeRules) {
-    struct Case {
-        const char* path;
-        const char* drive;
-        const char* directory;
-        const char* baseName;
-        const char* extension;
-    };
-    const Case cases[] = {
-        {R"(C:\data\scene.bil)", "C:", R"(\data\)", "scene", ".bil"},
-        {"scene.east.bil", "", "", "scene.east", ".bil"},
-        {"scene", "", "", "scene", ""},
-        {R"(C:\maps.old\scene)", "C:", R"(\maps.old\)", "scene", ""},
-        {"/srv/maps.old/scene", "", "/srv/maps.old/", "scene", ""},
-        {"/srv/a\\b/scene.bil", "", "/srv/a\\b/", "scene", ".bil"},
-        {"SCENE.BIL", "", "", "SCENE", ".BIL"},
-        {"C:scene.bil", "C:", "", "scene", ".bil"},
-        {"xC:scene.bil", "", "", "xC:scene", ".bil"},  // a drive only at the second character
-        {".hidden", "", "", "", ".hidden"},
-        {"dir/", "", "dir/", "", ""},
-        {"", "", "", "", ""},
-    };
-    for (const Case& c : cases) {
-        PathParts parts = splitPath(c.path);
-        EXPECT_EQ(parts.drive, c.drive) << c.path;
-        EXPECT_EQ(parts.directory, c.directory) << c.path;
-        EXPECT_EQ(parts.baseName, c.baseName) << c.path;
-        EXPECT_EQ(parts.extension, c.extension) << c.path;
-    }
-}
-
-TEST(SidePath, ReplacesTheExtensionWithALowerCaseOne) {
-    EXPECT_EQ(sidePath(R"(C:\data\scene.bil)", ".hdr"), R"(C:\data\scene.hdr)");
-    EXPECT_EQ(sidePath("scene.east.bil", ".hdr"), "scene.east.hdr");
-    EXPECT_EQ(sidePath("scene", ".hdr"), "scene.hdr");
-    EXPECT_EQ(sidePath(R"(C:\maps.old\scene)", ".hdr"), R"(C:\maps.old\scene.hdr)");
-    EXPECT_EQ(sidePath("SCENE.BIL", ".hdr"), "SCENE.hdr");
-    EXPECT_EQ(sidePath("/data/scene.img", ".clr"), "/data/scene.clr");
-}
 
 TEST(ModuleStateGuard, RestoresTheCallersStateOnEveryPathOut) {
     ModuleState host{"host"};

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "front/geospot_analyzer.h"
-#include "platform/path_parts.h"
+#include "kaspotrd_rules/side_paths.h"
 #include "reader/color_table.h"
 #include "reader/geospot_reader.h"
 #include "support/fault_injection.h"
@@ -98,7 +98,7 @@ TEST(SideFile, FoundByItsNameLetterCaseAside) {
         const std::string want = dir.path(c.want);
         EXPECT_EQ(platform::seamSidePath(dir.path(c.image), c.extension).value_or("(none)"), want) << c.what;
         // Hosts are told the same file as the module opens.
-        EXPECT_EQ(platform::existingSidePath(dir.path(c.image), c.extension).value_or("(none)"), want) << c.what;
+        EXPECT_EQ(rules::existingSidePath(dir.path(c.image), c.extension).value_or("(none)"), want) << c.what;
         EXPECT_EQ(testing::liveResources(), testing::LiveResources{}) << c.what;
     }
 }
@@ -266,10 +266,10 @@ TEST(SideFile, AHeaderOfTheNameThatIsNoRegularFileIsAbsent) {
 
 TEST(NativePathLimit, ComposesUpToPathMaxAndNeverTruncates) {
     const std::string name = std::string(NAME_MAX, 'b');
-    const std::string directory = "/" + std::string(PATH_MAX - NAME_MAX - 6, 'd') + "/";          // + name + ".hdr"
-    EXPECT_EQ(platform::sidePath(directory + name + ".bil", ".hdr"), directory + name + ".hdr");  // PATH_MAX
-    EXPECT_EQ(platform::sidePath("x" + directory + name + ".bil", ".hdr"), std::nullopt);         // 1 over
-    EXPECT_EQ(platform::sidePath(name + "b.bil", ".hdr"), std::nullopt);  // a base name over NAME_MAX
+    const std::string directory = "/" + std::string(PATH_MAX - NAME_MAX - 6, 'd') + "/";       // + name + ".hdr"
+    EXPECT_EQ(rules::sidePath(directory + name + ".bil", ".hdr"), directory + name + ".hdr");  // PATH_MAX
+    EXPECT_EQ(rules::sidePath("x" + directory + name + ".bil", ".hdr"), std::nullopt);         // 1 over
+    EXPECT_EQ(rules::sidePath(name + "b.bil", ".hdr"), std::nullopt);  // a base name over NAME_MAX
 
     // Where a path cut to the longest the system opens would lead, a header matches the stream's length.
     TempDir dir;

@@ -150,18 +150,18 @@ bool readFromStart(NativeHandle file, void* buffer, std::size_t size, std::size_
 
 // A failed existence check says "no such entry"; a failed read fails the listing where it has got to.
 bool entryExists(const char* path) noexcept {
-    return !testing::shouldFail(OsCall::entryExists) && native::entryExists(path);
+    return !testing::shouldFail(OsCall::entryExists) && rules::systemDirectoryCalls().entryExists(path);
 }
 
-bool directoryStamp(const char* path, DirectoryStamp& stamp) noexcept {
-    return !testing::shouldFail(OsCall::directoryStamp) && native::directoryStamp(path, stamp);
+bool directoryStamp(const char* path, rules::DirectoryStamp& stamp) noexcept {
+    return !testing::shouldFail(OsCall::directoryStamp) && rules::systemDirectoryCalls().directoryStamp(path, stamp);
 }
 
 NativeHandle openDirectory(const char* path) noexcept {
     if (testing::shouldFail(OsCall::openDirectory)) {
         return invalidHandle;
     }
-    NativeHandle directory = native::openDirectory(path);
+    NativeHandle directory = rules::systemDirectoryCalls().openDirectory(path);
     testing::state().live.directories += directory != invalidHandle ? 1 : 0;
     return directory;
 }
@@ -171,12 +171,12 @@ bool readDirectoryEntry(NativeHandle directory, const char*& name) noexcept {
         name = nullptr;
         return false;
     }
-    return native::readDirectoryEntry(directory, name);
+    return rules::systemDirectoryCalls().readDirectoryEntry(directory, name);
 }
 
 void closeDirectory(NativeHandle directory) noexcept {
     --testing::state().live.directories;
-    native::closeDirectory(directory);
+    rules::systemDirectoryCalls().closeDirectory(directory);
 }
 #endif
 

@@ -15,7 +15,7 @@
 #include <windows.h>
 
 #include "front/geospot_analyzer.h"
-#include "platform/path_parts.h"
+#include "kaspotrd_rules/side_paths.h"
 #include "support/fault_injection.h"
 #include "support/recording_stream.h"
 #include "support/temp_dir.h"
@@ -43,8 +43,8 @@ const PathCase windowsPaths[] = {
 
 TEST(WindowsPaths, SideFilesKeepDriveAndDirectoryAndTakeALowerCaseExtension) {
     for (const PathCase& c : windowsPaths) {
-        EXPECT_EQ(platform::sidePath(c.image, ".hdr").value_or("(none)"), c.wantHeader) << c.image;
-        EXPECT_EQ(platform::sidePath(c.image, ".clr").value_or("(none)"), c.wantColors) << c.image;
+        EXPECT_EQ(rules::sidePath(c.image, ".hdr").value_or("(none)"), c.wantHeader) << c.image;
+        EXPECT_EQ(rules::sidePath(c.image, ".clr").value_or("(none)"), c.wantColors) << c.image;
 
         GeoSpotAnalyzer analyzer;
         testing::RecordingStream stream(c.image);
@@ -56,12 +56,12 @@ TEST(WindowsPaths, SideFilesKeepDriveAndDirectoryAndTakeALowerCaseExtension) {
 TEST(WindowsPaths, SidePathsKeepTheLimitsOfTheWindowsFileCalls) {
     std::string directory = "C:\\" + std::string(250, 'd') + "\\";  // 254 characters
     std::string exactly = directory + "bb";                         // + ".hdr" = 260
-    EXPECT_EQ(platform::sidePath(exactly + ".bil", ".hdr"), exactly + ".hdr");
-    EXPECT_EQ(platform::sidePath(exactly + "b.bil", ".hdr"), std::nullopt);                         // 261
-    EXPECT_EQ(platform::sidePath("\\" + std::string(254, 'd') + "\\x.bil", ".hdr"), std::nullopt);  // directory of 256
-    EXPECT_EQ(platform::sidePath("\\" + std::string(253, 'd') + "\\x.bil", ".hdr"),
-              "\\" + std::string(253, 'd') + "\\x.hdr");                                  // directory of 255
-    EXPECT_EQ(platform::sidePath(std::string(256, 'b') + ".bil", ".hdr"), std::nullopt);  // base name of 256
+    EXPECT_EQ(rules::sidePath(exactly + ".bil", ".hdr"), exactly + ".hdr");
+    EXPECT_EQ(rules::sidePath(exactly + "b.bil", ".hdr"), std::nullopt);                         // 261
+    EXPECT_EQ(rules::sidePath("\\" + std::string(254, 'd') + "\\x.bil", ".hdr"), std::nullopt);  // directory of 256
+    EXPECT_EQ(rules::sidePath("\\" + std::string(253, 'd') + "\\x.bil", ".hdr"),
+              "\\" + std::string(253, 'd') + "\\x.hdr");                               // directory of 255
+    EXPECT_EQ(rules::sidePath(std::string(256, 'b') + ".bil", ".hdr"), std::nullopt);  // base name of 256
 }
 
 // A folder on drive C with the image files of one test, made the current directory for relative paths.

@@ -1,4 +1,5 @@
-// Loads the installed module and asks it about one image through the installed interface header.
+// Loads the installed module and asks it about one image through the installed interface header, and reads
+// the image's layout from its header by the installed rules library, as a host that reads the file itself does.
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -6,9 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include <kaspotrd80/interfaces.h>
+#include <kaspotrd_rules/raster_layout.h>
+#include <kaspotrd_rules/row_plan.h>
+#include <kaspotrd_rules/side_files.h>
 
 namespace {
 
@@ -32,6 +38,23 @@ private:
     std::uint32_t size_ = 0;
 };
 
+// The header beside image, found as the module finds it, and the bytes the module delivers for each of its
+// rows; false when it cannot be read.
+bool describeLayout(const char* image) {
+    std::optional<std::string> headerPath = kaspotrd::rules::existingSidePath(image, kaspotrd::rules::headerExtension);
+    std::ifstream file(headerPath.value_or(std::string()), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    kaspotrd::rules::RasterLayout layout;
+    if (!file || text.size() > kaspotrd::rules::maxSideFileBytes ||
+        !kaspotrd::rules::readLayout(text.c_str(), static_cast<std::int32_t>(text.size()), layout)) {
+        return false;
+    }
+    std::optional<kaspotrd::rules::RowLayout> rows = kaspotrd::rules::planRows(layout);
+    std::printf("%s: %d x %d, %u bytes a row\n", image, layout.width, layout.height,
+                rows ? kaspotrd::rules::deliveredRowBytes(*rows) : 0u);
+    return rows.has_value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,5 +76,5 @@ int main(int argc, char** argv) {
     kaRelease(analyzer);
     dlclose(module);
     std::printf("%s: identify answered %d\n", argv[1], answer);
-    return answer == kaRecognised ? 0 : 1;
+    return answer == kaRecognised && describeLayout(argv[1]) ? 0 : 1;
 }

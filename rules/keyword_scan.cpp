@@ -1,11 +1,11 @@
 // Finding a keyword in a header text and reading the value after it.
-#include "header/keyword_scan.h"
+#include "kaspotrd_rules/keyword_scan.h"
 
 #include <cstring>
 
-#include "header/number_scan.h"
+#include "kaspotrd_rules/number_scan.h"
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool findWord(const char* keyword, const char* text, std::int32_t textLength, st
     return true;
 }
 
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules

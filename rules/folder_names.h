@@ -7,8 +7,8 @@
 // before. A kept listing is used only while the folder's stamp is what it was, and only when the folder had not
 // changed for a while before the listing (file times are coarser than the clock: a change soon after a listing
 // might leave the stamp as it was).
-#ifndef KASPOTRD_PLATFORM_FOLDER_NAMES_H
-#define KASPOTRD_PLATFORM_FOLDER_NAMES_H
+#ifndef KASPOTRD_RULES_FOLDER_NAMES_H
+#define KASPOTRD_RULES_FOLDER_NAMES_H
 
 #ifndef _WIN32
 
@@ -16,17 +16,17 @@
 #include <string>
 #include <string_view>
 
-#include "platform/side_file_lookup.h"
+#include "kaspotrd_rules/folder_calls.h"
 
-namespace kaspotrd::platform {
+namespace kaspotrd::rules {
 
 // The entry of folder named name letter case aside: name itself if listed, else the first in byte order.
 // Nothing when there is none or the listing fails. Safe from several threads at once.
 std::optional<std::string> findNameIgnoringCase(const std::string& folder, std::string_view name,
                                                 const DirectoryCalls& calls);
 
-}  // namespace kaspotrd::platform
+}  // namespace kaspotrd::rules
 
 #endif
 
-#endif  // KASPOTRD_PLATFORM_FOLDER_NAMES_H
+#endif  // KASPOTRD_RULES_FOLDER_NAMES_H

@@ -1,14 +1,14 @@
 // The geotransform of a header's georeferencing keys, read as GDAL's own reader of this header family (EHdr)
 // reads them, so that a file shows with the plug-in where it shows without it.
-#ifndef KASPOTRD_GDAL_HEADER_GEOREFERENCING_H
-#define KASPOTRD_GDAL_HEADER_GEOREFERENCING_H
+#ifndef KASPOTRD_RULES_GEOREFERENCING_H
+#define KASPOTRD_RULES_GEOREFERENCING_H
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace kaspotrd::gdal {
+namespace kaspotrd::rules {
 
 // Origin x, pixel width, row rotation, origin y, column rotation and the negated pixel height, as GDAL has it.
 using GeoTransform = std::array<double, 6>;
@@ -23,6 +23,6 @@ struct HeaderGeoreferencing {
 // in the zero-terminated text of textLength bytes, for an image of rows rows.
 HeaderGeoreferencing readGeoreferencingKeys(const char* text, std::int32_t textLength, std::int32_t rows);
 
-}  // namespace kaspotrd::gdal
+}  // namespace kaspotrd::rules
 
-#endif  // KASPOTRD_GDAL_HEADER_GEOREFERENCING_H
+#endif  // KASPOTRD_RULES_GEOREFERENCING_H

@@ -5,12 +5,12 @@
 // outside the signed 32-bit range saturate to INT32_MIN or INT32_MAX; reals outside the double range become an
 // infinity, and reals too small for it the nearest representable value (zero or a denormal). Numbers are read
 // without regard to the C locale.
-#ifndef KASPOTRD_HEADER_NUMBER_SCAN_H
-#define KASPOTRD_HEADER_NUMBER_SCAN_H
+#ifndef KASPOTRD_RULES_NUMBER_SCAN_H
+#define KASPOTRD_RULES_NUMBER_SCAN_H
 
 #include <cstdint>
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 
 // text is zero-terminated.
 const char* scanLong(const char* text, std::int32_t& value);
@@ -26,6 +26,6 @@ inline const char* skipSpace(const char* p) {
     return p;
 }
 
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules
 
-#endif  // KASPOTRD_HEADER_NUMBER_SCAN_H
+#endif  // KASPOTRD_RULES_NUMBER_SCAN_H

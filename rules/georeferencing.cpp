@@ -1,5 +1,5 @@
 // The georeferencing keys as GDAL's own reader of this header family reads them.
-#include "header_georeferencing.h"
+#include "kaspotrd_rules/georeferencing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "header/keyword_scan.h"
-#include "platform/string_compare.h"
+#include "kaspotrd_rules/ascii_case.h"
+#include "kaspotrd_rules/keyword_scan.h"
 
-namespace kaspotrd::gdal {
+namespace kaspotrd::rules {
 
 namespace {
 
@@ -81,7 +81,7 @@ int occurrences(const char* keyword, const char* text) {
     std::size_t length = std::strlen(keyword);
     int count = 0;
     for (const char* p = text; *p != '\0'; ++p) {
-        count += kaspotrd::platform::startsWithIgnoringAsciiCase(p, keyword, length) ? 1 : 0;
+        count += startsWithIgnoringAsciiCase(p, keyword, length) ? 1 : 0;
     }
     return count;
 }
@@ -196,4 +196,4 @@ HeaderGeoreferencing readGeoreferencingKeys(const char* text, std::int32_t textL
     return result;
 }
 
-}  // namespace kaspotrd::gdal
+}  // namespace kaspotrd::rules

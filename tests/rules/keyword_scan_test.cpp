@@ -1,7 +1,7 @@
 // The keyword scanners: where a keyword matches, where its value starts, and how numbers and words are read.
-#include "header/keyword_scan.h"
-#include "header/number_scan.h"
-#include "platform/string_compare.h"
+#include "kaspotrd_rules/keyword_scan.h"
+#include "kaspotrd_rules/ascii_case.h"
+#include "kaspotrd_rules/number_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <string>
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 namespace {
 
 std::int32_t textLength(const std::string& text) { return static_cast<std::int32_t>(text.size()); }
@@ -150,7 +150,7 @@ bool libraryLong(const std::string& text, long& value) { return std::sscanf(text
 // no number to others); the scanners' reading of it is in the table below.
 bool hasNaNSuffix(const std::string& text) {
     for (std::size_t at = text.find('('); at != std::string::npos; at = text.find('(', at + 1)) {
-        if (at >= 3 && platform::startsWithIgnoringAsciiCase(text.c_str() + at - 3, "nan", 3)) {
+        if (at >= 3 && startsWithIgnoringAsciiCase(text.c_str() + at - 3, "nan", 3)) {
             return true;
         }
     }
@@ -287,4 +287,4 @@ TEST(ScanNumbers, AgreeWithTheLibraryScanOnRandomTexts) {
 }
 
 }  // namespace
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules

@@ -1,7 +1,7 @@
 // Splitting an image path and joining a side file's path.
-#include "platform/path_parts.h"
+#include "kaspotrd_rules/side_paths.h"
 
-namespace kaspotrd::platform {
+namespace kaspotrd::rules {
 
 PathParts splitPath(std::string_view path) {
     PathParts parts;
@@ -36,4 +36,4 @@ std::optional<std::string> sidePath(std::string_view imagePath, std::string_view
     return joined;
 }
 
-}  // namespace kaspotrd::platform
+}  // namespace kaspotrd::rules

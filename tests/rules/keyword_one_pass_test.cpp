@@ -1,6 +1,6 @@
 // Keyword matching against the plain definition, on random texts: one keyword at a time, and several in the
 // one pass that recognition makes.
-#include "header/keyword_scan.h"
+#include "kaspotrd_rules/keyword_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 namespace {
 
 std::int32_t textLength(const std::string& text) { return static_cast<std::int32_t>(text.size()); }
@@ -97,4 +97,4 @@ TEST(KeywordScanBlocks, OnePassForSeveralKeywordsFindsWhatEachLookupFinds) {
 }
 
 }  // namespace
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules

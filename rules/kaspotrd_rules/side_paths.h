@@ -2,8 +2,8 @@
 //
 // The rules are the runtime's: a drive only when the second character is a colon, the directory up to and
 // including the last slash or backslash, the extension from the last dot of the final component.
-#ifndef KASPOTRD_PLATFORM_PATH_PARTS_H
-#define KASPOTRD_PLATFORM_PATH_PARTS_H
+#ifndef KASPOTRD_RULES_SIDE_PATHS_H
+#define KASPOTRD_RULES_SIDE_PATHS_H
 
 #include <climits>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace kaspotrd::platform {
+namespace kaspotrd::rules {
 
 // The longest composed path, directory and base name, in characters: the limits of the system's file calls.
 #ifdef _WIN32
@@ -44,6 +44,6 @@ PathParts splitPath(std::string_view path);
 // a path is never truncated, since a truncated path could name another file.
 std::optional<std::string> sidePath(std::string_view imagePath, std::string_view extension);
 
-}  // namespace kaspotrd::platform
+}  // namespace kaspotrd::rules
 
-#endif  // KASPOTRD_PLATFORM_PATH_PARTS_H
+#endif  // KASPOTRD_RULES_SIDE_PATHS_H

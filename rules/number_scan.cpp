@@ -1,5 +1,5 @@
 // Reading integers and real numbers as the C library's "%ld" and "%lf" read them, without undefined behaviour.
-#include "header/number_scan.h"
+#include "kaspotrd_rules/number_scan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/string_compare.h"
+#include "kaspotrd_rules/ascii_case.h"
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 
 namespace {
 
@@ -31,7 +31,7 @@ struct RealToken {
 
 // Reads an exponent letter, an optional sign and digits; an exponent without digits is not part of the number.
 std::string_view readExponent(const char* p, char letter) {
-    if (platform::asciiLower(*p) != letter) {
+    if (asciiLower(*p) != letter) {
         return {};
     }
     const char* digits = p + 1;
@@ -47,7 +47,7 @@ std::string_view readExponent(const char* p, char letter) {
 
 // The end of the characters "%lf" consumes for an exponent: the letter and sign even without digits.
 const char* consumeExponent(const char* p, char letter) {
-    if (platform::asciiLower(*p) != letter) {
+    if (asciiLower(*p) != letter) {
         return p;
     }
     ++p;
@@ -70,9 +70,7 @@ const char* readDigits(const char* p, std::string_view& digits) {
     return p;
 }
 
-bool startsWithWord(const char* p, const char* word) {
-    return platform::startsWithIgnoringAsciiCase(p, word, std::strlen(word));
-}
+bool startsWithWord(const char* p, const char* word) { return startsWithIgnoringAsciiCase(p, word, std::strlen(word)); }
 
 // The decimal (or, for hex, binary) exponent of the number's leading digit, to tell overflow from underflow.
 std::int64_t magnitude(const RealToken& token) {
@@ -128,7 +126,7 @@ bool readReal(const char* p, RealToken& token) {
     }
     if (startsWithWord(p, "inf")) {
         p += 3;
-        if (platform::asciiLower(*p) == 'i') {
+        if (asciiLower(*p) == 'i') {
             if (!startsWithWord(p, "inity")) {
                 return false;
             }
@@ -143,7 +141,7 @@ bool readReal(const char* p, RealToken& token) {
         token.end = p + 3;
         return true;
     }
-    token.hex = p[0] == '0' && platform::asciiLower(p[1]) == 'x';
+    token.hex = p[0] == '0' && asciiLower(p[1]) == 'x';
     if (token.hex) {
         p += 2;
         if (!isHexDigit(*p) && *p != '.') {
@@ -214,4 +212,4 @@ const char* scanDouble(const char* text, double& value) {
     return token.end;
 }
 
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules

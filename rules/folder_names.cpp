@@ -1,6 +1,6 @@
 // The names of the folder last listed, sorted letter case aside, and the plain listing for a folder whose names
 // are not kept.
-#include "platform/folder_names.h"
+#include "folder_names.h"
 
 #ifndef _WIN32
 
@@ -11,9 +11,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/string_compare.h"
+#include "kaspotrd_rules/ascii_case.h"
+#include "kaspotrd_rules/side_files.h"
 
-namespace kaspotrd::platform {
+namespace kaspotrd::rules {
 
 namespace {
 
@@ -34,20 +35,20 @@ public:
     DirectoryListing(const DirectoryCalls& calls, const char* path)
         : calls_(calls), directory_(calls.openDirectory(path)) {}
     ~DirectoryListing() {
-        if (directory_ != invalidHandle) {
+        if (directory_ != noFolder) {
             calls_.closeDirectory(directory_);
         }
     }
     DirectoryListing(const DirectoryListing&) = delete;
     DirectoryListing& operator=(const DirectoryListing&) = delete;
 
-    bool isOpen() const { return directory_ != invalidHandle; }
+    bool isOpen() const { return directory_ != noFolder; }
     // The next name, null at the end; false when the listing fails.
     bool next(const char*& name) { return calls_.readDirectoryEntry(directory_, name); }
 
 private:
     const DirectoryCalls& calls_;
-    NativeHandle directory_;
+    FolderHandle directory_;
 };
 
 // Orders names letter case aside.
@@ -68,51 +69,20 @@ bool foldedThenByteLess(std::string_view a, std::string_view b) {
     return foldedLess(a, b) || (!foldedLess(b, a) && a < b);
 }
 
-// The choice among the entries equal to name letter case aside: name itself, else the first in byte order.
-class Choice {
-public:
-    explicit Choice(std::string_view name) : name_(name) {}
-    // False once name itself is seen: nothing can beat it.
-    bool offer(std::string_view candidate) {
-        if (candidate == name_) {
-            best_ = candidate;
-            return false;
-        }
-        if (equalsIgnoringAsciiCase(candidate, name_) && (best_.data() == nullptr || candidate < best_)) {
-            best_ = candidate;
-        }
-        return true;
-    }
-    std::optional<std::string> chosen() const {
-        return best_.data() == nullptr ? std::nullopt : std::optional<std::string>(std::string(best_));
-    }
-
-private:
-    std::string_view name_;
-    std::string_view best_;
-};
-
 // The folder listed for this one lookup.
 std::optional<std::string> scanFor(const std::string& folder, std::string_view name, const DirectoryCalls& calls) {
     DirectoryListing listing(calls, folder.c_str());
     if (!listing.isOpen()) {
         return std::nullopt;
     }
-    std::optional<std::string> first;
+    SideNameChoice choice(name);
     for (;;) {
         const char* entry = nullptr;
         if (!listing.next(entry)) {
             return std::nullopt;
         }
-        if (entry == nullptr) {
-            return first;
-        }
-        std::string_view candidate(entry);
-        if (candidate == name) {
-            return std::string(candidate);
-        }
-        if (equalsIgnoringAsciiCase(candidate, name) && (!first || candidate < *first)) {
-            first = std::string(candidate);
+        if (entry == nullptr || !choice.offer(entry)) {
+            return choice.chosen();
         }
     }
 }
@@ -173,7 +143,7 @@ public:
     // The choice for name among the names listed: read through for the first few lookups, then sorted once.
     std::optional<std::string> find(std::string_view name) {
         if (!sorted_ && ++lookups_ <= lookupsBeforeSorting) {
-            Choice choice(name);
+            SideNameChoice choice(name);
             for (std::size_t i = 0; i < count_; ++i) {
                 if (!choice.offer(nameAt(starts_[i]))) {
                     break;
@@ -191,7 +161,7 @@ public:
             std::lower_bound(starts_, starts_ + count_, name, [this](std::uint32_t at, std::string_view key) {
                 return foldedLess(nameAt(at), key);
             });
-        Choice choice(name);
+        SideNameChoice choice(name);
         for (; group != starts_ + count_ && equalsIgnoringAsciiCase(nameAt(*group), name); ++group) {
             if (!choice.offer(nameAt(*group))) {
                 break;
@@ -254,6 +224,6 @@ std::optional<std::string> findNameIgnoringCase(const std::string& folder, std::
     return kept.find(name);
 }
 
-}  // namespace kaspotrd::platform
+}  // namespace kaspotrd::rules
 
 #endif

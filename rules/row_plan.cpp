@@ -1,11 +1,11 @@
 // How the reader takes each row from the image file.
-#include "header/row_layout.h"
+#include "kaspotrd_rules/row_plan.h"
 
 #include <algorithm>
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 
-std::optional<RowLayout> planRows(const RasterDescription& description) {
+std::optional<RowLayout> planRows(const RasterLayout& description) {
     std::int64_t total = description.totalRowBytes;
     std::int64_t skip = description.recordSkipBytes;
     if (total < 0 || skip < 0) {
@@ -39,4 +39,4 @@ std::optional<RowLayout> planRows(const RasterDescription& description) {
     return layout;
 }
 
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules

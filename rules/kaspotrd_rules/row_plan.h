@@ -5,15 +5,15 @@
 // pass over RECORDSKIPBYTES, deliver the rest of the row. Three bands: each band record passes over
 // RECORDSKIPBYTES and reads min(BANDROWBYTES, TOTALROWBYTES / 3 - RECORDSKIPBYTES) bytes; whatever the three
 // records leave of the row is passed over after the third.
-#ifndef KASPOTRD_HEADER_ROW_LAYOUT_H
-#define KASPOTRD_HEADER_ROW_LAYOUT_H
+#ifndef KASPOTRD_RULES_ROW_PLAN_H
+#define KASPOTRD_RULES_ROW_PLAN_H
 
 #include <cstdint>
 #include <optional>
 
-#include "header/raster_description.h"
+#include "kaspotrd_rules/raster_layout.h"
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 
 // The longest row delivered: TOTALROWBYTES is a signed 32-bit count, and a three-band row (three bytes per
 // column) is held to the same bound.
@@ -28,10 +28,15 @@ struct RowLayout {
     std::uint32_t bandBufferSize = 0;  // three bands: room for a record and for the interleaved columns
 };
 
-// The layout for description, or nothing when its band count cannot be delivered (only 1 and 3 can), a count
+// The plan for layout, or nothing when its band count cannot be delivered (only 1 and 3 can), a count
 // would be negative, or a three-band row would be longer than maxDeliveredRowBytes.
-std::optional<RowLayout> planRows(const RasterDescription& description);
+std::optional<RowLayout> planRows(const RasterLayout& layout);
 
-}  // namespace kaspotrd
+// The bytes the module writes for one row of layout: one band's record, or three bytes per column.
+inline std::uint32_t deliveredRowBytes(const RowLayout& layout) {
+    return layout.bandCount == 1 ? layout.recordBytes : 3 * layout.columns;
+}
 
-#endif  // KASPOTRD_HEADER_ROW_LAYOUT_H
+}  // namespace kaspotrd::rules
+
+#endif  // KASPOTRD_RULES_ROW_PLAN_H

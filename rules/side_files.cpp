@@ -1,13 +1,26 @@
-// Finding a side file whose name may differ in letter case, and the hosts' entry to it over the system's calls.
-#include "platform/side_file.h"
+// Finding a side file whose name may differ in letter case.
+#include "kaspotrd_rules/side_files.h"
 
 #include <cstddef>
 
-#include "platform/folder_names.h"
-#include "platform/path_parts.h"
-#include "platform/side_file_lookup.h"
+#include "folder_names.h"
+#include "kaspotrd_rules/ascii_case.h"
+#include "kaspotrd_rules/side_paths.h"
 
-namespace kaspotrd::platform {
+namespace kaspotrd::rules {
+
+bool SideNameChoice::matches(std::string_view name) const { return equalsIgnoringAsciiCase(name, wanted_); }
+
+bool SideNameChoice::offer(std::string_view name) {
+    if (name == wanted_) {
+        best_ = std::string(name);
+        return false;
+    }
+    if (matches(name) && (!best_ || name < *best_)) {
+        best_ = std::string(name);
+    }
+    return true;
+}
 
 #ifdef _WIN32
 
@@ -37,11 +50,9 @@ std::optional<std::string> findSidePath(std::string_view imagePath, std::string_
 }
 
 std::optional<std::string> existingSidePath(std::string_view imagePath, std::string_view extension) {
-    static constexpr DirectoryCalls systemCalls{native::entryExists, native::directoryStamp, native::openDirectory,
-                                                native::readDirectoryEntry, native::closeDirectory};
-    return findSidePath(imagePath, extension, systemCalls);
+    return findSidePath(imagePath, extension, systemDirectoryCalls());
 }
 
 #endif
 
-}  // namespace kaspotrd::platform
+}  // namespace kaspotrd::rules

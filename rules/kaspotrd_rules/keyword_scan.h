@@ -6,8 +6,8 @@
 //
 // Each scanner answers true when the keyword was found and false when not. A found keyword without a readable
 // value answers true and leaves value as it was.
-#ifndef KASPOTRD_HEADER_KEYWORD_SCAN_H
-#define KASPOTRD_HEADER_KEYWORD_SCAN_H
+#ifndef KASPOTRD_RULES_KEYWORD_SCAN_H
+#define KASPOTRD_RULES_KEYWORD_SCAN_H
 
 #include <array>
 #include <cstddef>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/string_compare.h"
+#include "kaspotrd_rules/ascii_case.h"
 
-namespace kaspotrd {
+namespace kaspotrd::rules {
 
 // text is zero-terminated and textLength its length without the zero; keyword is non-empty.
 bool findLong(const char* keyword, const char* text, std::int32_t textLength, std::int32_t& value);
@@ -43,15 +43,15 @@ std::array<const char*, count> locateKeywords(const std::array<const char*, coun
     std::array<char, count> firstLetters{};
     for (std::size_t i = 0; i < count; ++i) {
         lengths[i] = std::strlen(keywords[i]);
-        firstLetters[i] = platform::asciiLower(keywords[i][0]);
+        firstLetters[i] = asciiLower(keywords[i][0]);
     }
     // Each line start is compared with the keywords still unmatched, first by their first letter.
     std::size_t pending = count;
     auto visit = [&](const char* lineStart) {
-        const char first = platform::asciiLower(*lineStart);
+        const char first = asciiLower(*lineStart);
         for (std::size_t i = 0; i < count; ++i) {
             if (matches[i] == nullptr && first == firstLetters[i] &&
-                platform::startsWithIgnoringAsciiCase(lineStart, keywords[i], lengths[i])) {
+                startsWithIgnoringAsciiCase(lineStart, keywords[i], lengths[i])) {
                 matches[i] = lineStart;
                 --pending;
             }
@@ -79,6 +79,6 @@ std::array<const char*, count> locateKeywords(const std::array<const char*, coun
     return matches;
 }
 
-}  // namespace kaspotrd
+}  // namespace kaspotrd::rules
 
-#endif  // KASPOTRD_HEADER_KEYWORD_SCAN_H
+#endif  // KASPOTRD_RULES_KEYWORD_SCAN_H

@@ -1,11 +1,11 @@
 // Comparing texts without regard to ASCII letter case, whatever the C locale says.
-#ifndef KASPOTRD_PLATFORM_STRING_COMPARE_H
-#define KASPOTRD_PLATFORM_STRING_COMPARE_H
+#ifndef KASPOTRD_RULES_ASCII_CASE_H
+#define KASPOTRD_RULES_ASCII_CASE_H
 
 #include <cstddef>
 #include <string_view>
 
-namespace kaspotrd::platform {
+namespace kaspotrd::rules {
 
 constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -34,6 +34,6 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-}  // namespace kaspotrd::platform
+}  // namespace kaspotrd::rules
 
-#endif  // KASPOTRD_PLATFORM_STRING_COMPARE_H
+#endif  // KASPOTRD_RULES_ASCII_CASE_H
