@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/temp_dir.h"
 
 namespace kaspot::testing {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "kaspot/decoders.h"
-#include "kaspot/geospot_images.h"
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/decoders.h"
+#include "kaspot/support/geospot_images.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/temp_dir.h"
 
 namespace kaspot::testing {

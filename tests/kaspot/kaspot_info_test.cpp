@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "kaspot/geospot_images.h"
-#include "kaspot/json_value.h"
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/geospot_images.h"
+#include "kaspot/support/json_value.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/temp_dir.h"
 
 namespace kaspot::testing {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "batch/output_file.h"
-#include "kaspot/geospot_images.h"
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/geospot_images.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/temp_dir.h"
 #include "system/exit_error.h"
 

@@ -13,7 +13,7 @@
 #include <cerrno>
 #endif
 
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/temp_dir.h"
 
 namespace kaspot::testing {

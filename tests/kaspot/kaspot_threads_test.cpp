@@ -24,9 +24,9 @@
 #include <thread>
 #endif
 
-#include "kaspot/decoders.h"
-#include "kaspot/geospot_images.h"
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/decoders.h"
+#include "kaspot/support/geospot_images.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/sanitizer.h"
 #include "support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // Reading back what kaspot wrote.
-#include "kaspot/decoders.h"
+#include "kaspot/support/decoders.h"
 
 #include <png.h>
 #include <tiffio.h>

@@ -1,5 +1,5 @@
 // A small strict JSON reader.
-#include "kaspot/json_value.h"
+#include "kaspot/support/json_value.h"
 
 #include <cstdlib>
 #include <stdexcept>

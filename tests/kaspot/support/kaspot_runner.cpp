@@ -1,5 +1,5 @@
 // Running the kaspot executable as a user would.
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/kaspot_runner.h"
 #include "support/temp_dir.h"
 
 #if defined(_WIN32)

@@ -1,9 +1,9 @@
 // GeoSPOT images for kaspot's tests.
-#include "kaspot/geospot_images.h"
+#include "kaspot/support/geospot_images.h"
 
 #include <cstddef>
 
-#include "kaspot/kaspot_runner.h"
+#include "kaspot/support/kaspot_runner.h"
 
 namespace kaspot::testing {
 
