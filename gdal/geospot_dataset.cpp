@@ -11,7 +11,7 @@
 #include "host/printable_text.h"
 #include "kaspotrd_rules/side_files.h"
 #include "module_library.h"
-#include "side_text.h"
+#include "vsi/side_text.h"
 #include "whole_rows.h"
 
 namespace kaspotrd::gdal {

@@ -8,7 +8,7 @@
 #include "host/header_check.h"
 #include "kaspotrd_rules/keyword_scan.h"
 #include "kaspotrd_rules/raster_layout.h"
-#include "side_text.h"
+#include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
 

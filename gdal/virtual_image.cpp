@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "kaspotrd_rules/side_files.h"
-#include "vsi_stream.h"
+#include "vsi/vsi_stream.h"
 
 namespace kaspotrd::gdal {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/opened_image.h"
-#include "side_file_staging.h"
+#include "vsi/side_file_staging.h"
 
 namespace kaspotrd::gdal {
 

@@ -3,7 +3,8 @@
 # includes only itself; in the module, platform -> the contract -> header -> reader -> front, each above the
 # rules; the host library sees only the contract and the rules; kaspot sees the host library, the contract, the
 # rules and its own rooms, each only those below it (system, report, encode, batch, convert, cli); the GDAL
-# driver the host library, the contract, the rules and its own headers.
+# driver the host library, the contract, the rules and its own headers, its virtual file access (vsi/) beneath
+# the rest.
 # Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
@@ -27,12 +28,14 @@ allowed_for() {
         kaspot/batch) echo '^(host|kaspotrd_rules|system|report|encode|batch)/[a-z_]+\.h$' ;;
         kaspot/convert) echo '^(host|kaspotrd_rules|system|report|encode|batch|convert)/[a-z_]+\.h$' ;;
         kaspot/cli) echo '^(host|kaspotrd_rules|system|report|encode|batch|convert|cli)/[a-z_]+\.h$' ;;
-        gdal) echo '^((host|kaspotrd_rules)/[a-z_]+\.h|[a-z_]+\.h)$' ;;
+        # The driver's virtual file access (vsi/) beneath the rest of the driver.
+        gdal/vsi) echo '^(host|kaspotrd_rules|vsi)/[a-z_]+\.h$' ;;
+        gdal) echo '^((host|kaspotrd_rules|vsi)/[a-z_]+\.h|[a-z_]+\.h)$' ;;
     esac
 }
 
 wrong=0
-for folder in rules rules/kaspotrd_rules include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host kaspot/* gdal; do
+for folder in rules rules/kaspotrd_rules include/kaspotrd80 kaspotrd/platform kaspotrd/header kaspotrd/reader kaspotrd/front host kaspot/* gdal/vsi gdal; do
     allowed=$(allowed_for "$folder")
     while IFS=: read -r file line text; do
         included=$(sed -n 's/^#include "\(.*\)".*/\1/p' <<<"$text")

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "side_file_staging.h"
 #include "support/temp_dir.h"
-#include "vsi_stream.h"
+#include "vsi/side_file_staging.h"
+#include "vsi/vsi_stream.h"
 
 namespace kaspotrd::gdal {
 namespace {

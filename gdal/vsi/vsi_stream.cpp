@@ -1,12 +1,12 @@
 // The stream over an image on a GDAL virtual path.
-#include "vsi_stream.h"
+#include "vsi/vsi_stream.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
-#include "side_text.h"
+#include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
 

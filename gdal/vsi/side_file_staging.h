@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kaspotrd_rules/side_files.h"
-#include "side_text.h"
+#include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
 

@@ -1,5 +1,5 @@
 // The side files of an image on a GDAL virtual path, copied where the module opens them.
-#include "side_file_staging.h"
+#include "vsi/side_file_staging.h"
 
 #include <cpl_conv.h>
 #include <cpl_vsi.h>

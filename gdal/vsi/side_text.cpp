@@ -1,5 +1,5 @@
 // The driver's own reads of the files beside an image.
-#include "side_text.h"
+#include "vsi/side_text.h"
 
 #include <cpl_vsi.h>
 
