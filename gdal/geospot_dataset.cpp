@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "host/palette.h"
 #include "host/printable_text.h"
+#include "host/side_files.h"
 #include "module_library.h"
 #include "side_text.h"
 #include "whole_rows.h"
@@ -167,7 +169,7 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     if (!image->openReader(failure)) {
         return declined(openInfo, failure.message);
     }
-    std::optional<RowFormat> planned = planRowFormat(image->tags(), *keys, why);
+    std::optional<RowFormat> planned = planRowFormat(*image, *keys, why);
     if (!planned) {
         return declined(openInfo, why);
     }

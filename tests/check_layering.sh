@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that includes run one way: platform -> the contract -> header -> reader -> front in the module; the host
-# library sees only the contract, the module's side-file path rule and its header scanners (for the header keys
-# every host checks, read in one place); kaspot sees the host library, the contract and its own rooms, each only
-# those below it (system, report, encode, batch, convert, cli); the GDAL
-# driver the host library, the contract, the header scanners (and their letter-case comparison) and its own headers.
+# library sees only the contract, the module's side-file path rule, its header scanners (for the header keys
+# every host checks, read in one place) and its row plan (for the rows the module delivers); kaspot sees the host
+# library, the contract and its own rooms, each only those below it (system, report, encode, batch, convert,
+# cli); the GDAL driver the host library, the contract, the header scanners (and their letter-case comparison)
+# and its own headers.
 # Prints every include that runs the wrong way.
 # Usage: check_layering.sh SOURCE_DIR
 set -euo pipefail
@@ -17,7 +18,7 @@ allowed_for() {
         kaspotrd/header) echo '^(platform|header)/' ;;
         kaspotrd/reader) echo '^(platform|header|reader)/' ;;
         kaspotrd/front) echo '^(platform|header|reader|front)/' ;;
-        host) echo '^(platform/(path_parts|side_file)\.h|header/(keyword_scan|header_layout|raster_description)\.h|host/[a-z_]+\.h)$' ;;
+        host) echo '^(platform/(path_parts|side_file)\.h|header/(keyword_scan|header_layout|raster_description|row_layout)\.h|host/[a-z_]+\.h)$' ;;
         # kaspot's rooms, each above the ones before it: system, report, encode, batch, convert, cli.
         kaspot/system) echo '^(host/[a-z_]+|system/[a-z_]+)\.h$' ;;
         kaspot/report) echo '^(host|system|report)/[a-z_]+\.h$' ;;

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "host/opened_image.h"
+#include "host/side_files.h"
 #include "system/exit_error.h"
 #include "system/os.h"
 
