@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "host/palette.h"
 #include "host/printable_text.h"
 #include "kaspotrd_rules/side_files.h"
 #include "module_library.h"
@@ -160,7 +161,7 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     const bool onVirtualPath = recognised.staged != nullptr;
     std::string headerPath = onVirtualPath
                                  ? findVirtualSideFile(path, rules::headerExtension, openInfo->GetSiblingFiles())
-                                 : host::sideFilePath(path, rules::headerExtension);
+                                 : rules::existingSidePath(path, rules::headerExtension).value_or(std::string());
     std::optional<HeaderKeys> keys =
         readHeaderKeys(onVirtualPath ? recognised.staged->stagedCopy(rules::headerExtension) : headerPath, why);
     if (!keys) {
@@ -169,7 +170,7 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     if (!image->openReader(failure)) {
         return declined(openInfo, failure.message);
     }
-    std::optional<RowFormat> planned = planRowFormat(image->tags(), *keys, why);
+    std::optional<RowFormat> planned = planRowFormat(*image, *keys, why);
     if (!planned) {
         return declined(openInfo, why);
     }

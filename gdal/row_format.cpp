@@ -37,18 +37,16 @@ bool tagsMatchHeader(const LayoutTags& tags, const rules::RasterLayout& layout) 
 }
 
 std::optional<RowFormat> planOneBand(RowFormat format, const HeaderKeys& keys, std::string& why) {
-    const rules::RasterLayout& layout = keys.layout;
     if (!knownOneBandBits(format.bits)) {
         why = "NBITS " + std::to_string(format.bits) + " is not supported (1, 2, 4, 8 and 16 are)";
         return std::nullopt;
     }
-    std::int64_t delivered = std::int64_t{layout.totalRowBytes} - layout.recordSkipBytes;
-    if (delivered < 0 || static_cast<std::uint64_t>(delivered) < packedBytes(format.width, format.bits)) {
-        why = "a row holds " + std::to_string(delivered) + " sample bytes after RECORDSKIPBYTES, fewer than NCOLS " +
-              std::to_string(format.width) + " samples of NBITS " + std::to_string(format.bits) + " need";
+    if (format.deliveredBytes < packedBytes(format.width, format.bits)) {
+        why = "a row holds " + std::to_string(format.deliveredBytes) + " sample bytes after RECORDSKIPBYTES, fewer " +
+              "than NCOLS " + std::to_string(format.width) + " samples of NBITS " + std::to_string(format.bits) +
+              " need";
         return std::nullopt;
     }
-    format.deliveredBytes = static_cast<std::size_t>(delivered);
     if (format.bits == 16) {
         format.sampleType = keys.signedSamples ? SampleType::int16 : SampleType::uint16;
     }
@@ -68,7 +66,6 @@ std::optional<RowFormat> planThreeBands(RowFormat format, const HeaderKeys& keys
               std::to_string(format.width);
         return std::nullopt;
     }
-    format.deliveredBytes = 3 * std::size_t{format.width};
     return format;
 }
 
@@ -98,15 +95,17 @@ void takeInterleaved(const std::uint8_t* row, std::uint32_t width, std::uint32_t
 
 }  // namespace
 
-std::optional<RowFormat> planRowFormat(const host::ImageTags& answered, const HeaderKeys& keys, std::string& why) {
+std::optional<RowFormat> planRowFormat(const host::OpenedImage& image, const HeaderKeys& keys, std::string& why) {
     const rules::RasterLayout& layout = keys.layout;
-    std::optional<LayoutTags> given = layoutTags(answered);
+    std::optional<LayoutTags> given = layoutTags(image.tags());
     if (!given) {
         why = "the module does not tell its size, bands and sample size";
         return std::nullopt;
     }
     const LayoutTags& tags = *given;
-    if (!tagsMatchHeader(tags, layout)) {
+    std::optional<std::uint32_t> delivered = image.deliveredRowBytes();
+    // The module's open read the header again after the driver: it may have planned rows of another one.
+    if (!tagsMatchHeader(tags, layout) || !delivered) {
         why = "the header changed while the image was opened";
         return std::nullopt;
     }
@@ -127,6 +126,7 @@ std::optional<RowFormat> planRowFormat(const host::ImageTags& answered, const He
     format.bigEndian = keys.bigEndian;
     format.firstRowOffset = static_cast<std::uint64_t>(layout.skipBytes);
     format.rowStride = static_cast<std::uint64_t>(layout.totalRowBytes);
+    format.deliveredBytes = *delivered;
     if (format.bandCount == 1) {
         return planOneBand(format, keys, why);
     }

@@ -34,10 +34,10 @@ struct RowFormat {
     std::uint64_t fileSize() const { return firstRowOffset + std::uint64_t{height} * rowStride; }
 };
 
-// The format for an image the module opened with the tags it answered, whose header gave keys; empty, with the reason
-// in why, when the driver cannot show it rightly: tags missing, a band count other than 1 or 3, a sample size it does
-// not know, rows too short for their samples, or tags and header that disagree.
-std::optional<RowFormat> planRowFormat(const host::ImageTags& answered, const HeaderKeys& keys, std::string& why);
+// The format for an image the module opened, with the tags it answered and the rows it delivers, whose header gave
+// keys; empty, with the reason in why, when the driver cannot show it rightly: tags missing, a band count other than
+// 1 or 3, a sample size it does not know, rows too short for their samples, or tags and header that disagree.
+std::optional<RowFormat> planRowFormat(const host::OpenedImage& image, const HeaderKeys& keys, std::string& why);
 
 // Band band's samples (0 for a one-band image; 0 red, 1 green, 2 blue) of a delivered row, one GDAL sample each
 // (a byte, or a 16-bit integer in the host's order) into out, which holds width of them.

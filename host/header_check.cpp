@@ -1,4 +1,4 @@
-// The header keys every host checks before it shows an image.
+// The header keys every host checks before it shows an image, and the module's plan of its rows.
 #include "host/header_check.h"
 
 #include <cctype>
@@ -7,6 +7,7 @@
 #include "host/host_system.h"
 #include "kaspotrd_rules/keyword_scan.h"
 #include "kaspotrd_rules/raster_layout.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "kaspotrd_rules/side_files.h"
 
 namespace kaspotrd::host {
@@ -36,6 +37,16 @@ public:
 private:
     system::NativeFile file_;
 };
+
+// As the reader's open: three bands stored red first (BAND_RGB 1 or 123, or no BAND_RGB) or blue first (3 or 321).
+std::string bandOrderRefusal(const char* text, std::int32_t textLength) {
+    std::int32_t code = rules::defaultBandOrderCode;
+    rules::findLong("BAND_RGB", text, textLength, code);
+    if (rules::bandOrderFor(code)) {
+        return {};
+    }
+    return "BAND_RGB " + std::to_string(code) + " is none of 1, 123, 3 and 321";
+}
 
 }  // namespace
 
@@ -90,9 +101,25 @@ bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t f
     return std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerSample) / 8 <= fileSize;
 }
 
-std::string headerRefusal(const OpenedImage& image) {
-    const std::string& refusal = image.headerEncodingRefusal();
-    return refusal.empty() ? refusal : image.path() + ": " + refusal;
+std::optional<std::uint32_t> deliveredRowBytes(const char* text, std::int32_t textLength) {
+    rules::RasterLayout layout;
+    if (!rules::readLayout(text, textLength, layout)) {
+        return std::nullopt;
+    }
+    std::optional<rules::RowLayout> rows = rules::planRows(layout);
+    return rows ? std::optional<std::uint32_t>(rules::deliveredRowBytes(*rows)) : std::nullopt;
+}
+
+std::string openRefusal(const char* text, std::int32_t textLength) {
+    rules::RasterLayout layout;
+    if (!rules::readLayout(text, textLength, layout)) {
+        return "NCOLS or NROWS is missing";
+    }
+    std::optional<rules::RowLayout> rows = rules::planRows(layout);
+    if (!rows) {
+        return rules::rowPlanRefusal(layout);
+    }
+    return rows->bandCount == 3 ? bandOrderRefusal(text, textLength) : std::string();
 }
 
 }  // namespace kaspotrd::host

@@ -1,6 +1,7 @@
 // What the header says that the module's interface does not carry and every host must check before it shows an
 // image: how the samples lie (LAYOUT) and how they are encoded (PIXELTYPE). The module delivers every file as
-// band-interleaved by line with integer samples; a header that says otherwise describes another picture.
+// band-interleaved by line with integer samples; a header that says otherwise describes another picture. And
+// what the module makes of the header's rows: the bytes it delivers for each, or why its reader's open refuses.
 #ifndef KASPOTRD_HOST_HEADER_CHECK_H
 #define KASPOTRD_HOST_HEADER_CHECK_H
 
@@ -8,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "host/opened_image.h"
 
 namespace kaspotrd::host {
 
@@ -29,9 +28,16 @@ std::optional<std::vector<char>> readHeaderText(const std::string& path, std::st
 // this before the open. True for any other header, and for one that cannot be read: the module judges those.
 bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t fileSize);
 
-// encodingRefusal for the header beside an image the module recognised, as its reader's open found it, or the
-// reason it could not be read.
-std::string headerRefusal(const OpenedImage& image);
+// The bytes the module delivers for each row of the image the header text describes, by its row plan: a
+// one-band row less its record skip (TOTALROWBYTES - RECORDSKIPBYTES), or three bytes a column of three bands;
+// empty when the header gives no NCOLS or NROWS or the module cannot deliver its rows.
+std::optional<std::uint32_t> deliveredRowBytes(const char* text, std::int32_t textLength);
+
+// Why the reader's open refuses the image the header text describes, naming the keys: NCOLS or NROWS missing,
+// rows the module cannot deliver (a band count other than 1 and 3, row sizes that leave a negative count, a
+// three-band row longer than any row may be), or three bands in an order BAND_RGB names that it does not know.
+// Empty when nothing the header says is refused.
+std::string openRefusal(const char* text, std::int32_t textLength);
 
 }  // namespace kaspotrd::host
 

@@ -71,33 +71,6 @@ ImageTags readTags(KaFileReader& reader) {
 
 }  // namespace
 
-Palette greyRamp() {
-    Palette palette{};
-    for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
-        auto grey = static_cast<std::uint8_t>(index);
-        palette[index] = KaColorEntry{grey, grey, grey, 255};
-    }
-    return palette;
-}
-
-bool isGreyRamp(const Palette& palette) {
-    static const Palette ramp = greyRamp();
-    for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
-        const KaColorEntry& entry = palette[index];
-        if (entry.red != ramp[index].red || entry.green != ramp[index].green || entry.blue != ramp[index].blue) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string sideFilePath(const std::string& imagePath, const std::string& extension) {
-    // A path the module cannot compose names no side file: the module then counts the file as absent.
-    return rules::existingSidePath(imagePath, extension).value_or(std::string());
-}
-
-const char* const openRequirements = "one or three bands, BAND_RGB 1, 123, 3 or 321, and row sizes that fit together";
-
 std::unique_ptr<OpenedImage> OpenedImage::recognise(const LoadedModule& module, const std::string& path,
                                                     Failure& failure) {
     std::unique_ptr<ImageStream> openedStream = ImageStream::openFile(path, failure);
@@ -139,8 +112,7 @@ bool OpenedImage::openReader(Failure& failure) {
         return false;
     }
     if (reader_->open(readMode) == 0) {
-        failure = {Status::openRefused, "the module refused to open " + path_ + " (see " + shownHeaderPath() + ": " +
-                                            openRequirements + ")"};
+        failure = {Status::openRefused, openRefusedMessage()};
         return false;
     }
     tags_ = readTags(*reader_);
@@ -154,18 +126,37 @@ bool OpenedImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
 bool OpenedImage::checkHeader() {
     std::string error;
     std::optional<std::vector<char>> text = readHeaderText(moduleSidePath(".hdr"), error);
+    headerRead_ = text.has_value();
     if (!text) {
         // The module's open judges a header it cannot read either.
         headerEncodingRefusal_ = error;
+        deliveredRowBytes_.reset();
+        openRefusal_.clear();
         return true;
     }
     auto length = static_cast<std::int32_t>(text->size() - 1);
     headerEncodingRefusal_ = encodingRefusal(text->data(), length);
+    deliveredRowBytes_ = host::deliveredRowBytes(text->data(), length);
+    openRefusal_ = openRefusal(text->data(), length);
     return threeBandRowsFit(text->data(), length, stream_->size());
 }
 
+// What checkHeader found in the header; when it found nothing the module refuses there, the module failed to
+// read the image or its header, or to find memory.
+std::string OpenedImage::openRefusedMessage() const {
+    std::string refused = "the module refused to open " + path_;
+    if (!headerRead_) {
+        return refused + " (" + headerEncodingRefusal_ + ")";
+    }
+    if (openRefusal_.empty()) {
+        return refused + " (it could not read the image or its header " + shownHeaderPath() + ", or ran out of memory)";
+    }
+    return refused + " (see " + shownHeaderPath() + ": " + openRefusal_ + ")";
+}
+
 std::string OpenedImage::moduleSidePath(const std::string& extension) const {
-    return sideFilePath(stream_->pathName(), extension);
+    // A path the module cannot compose names no side file: the module then counts the file as absent.
+    return rules::existingSidePath(stream_->pathName(), extension).value_or(std::string());
 }
 
 // A stream over a file of the host's own names its side files where the host put them, which the user does not
@@ -187,6 +178,11 @@ std::string OpenedImage::notRecognisedReason() const {
     }
     return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +
            std::to_string(stream_->size()) + " bytes";
+}
+
+std::string headerRefusal(const OpenedImage& image) {
+    const std::string& refusal = image.headerEncodingRefusal();
+    return refusal.empty() ? refusal : image.path() + ": " + refusal;
 }
 
 }  // namespace kaspotrd::host

@@ -3,7 +3,6 @@
 #ifndef KASPOTRD_HOST_OPENED_IMAGE_H
 #define KASPOTRD_HOST_OPENED_IMAGE_H
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,15 +11,9 @@
 #include "host/host_status.h"
 #include "host/host_stream.h"
 #include "host/module_loader.h"
+#include "host/palette.h"
 
 namespace kaspotrd::host {
-
-using Palette = std::array<KaColorEntry, kaColorMapEntries>;
-
-// The palette that maps each index to the grey of its own value, as the module lends it for a one-band image
-// without a colour table file.
-Palette greyRamp();
-bool isGreyRamp(const Palette& palette);
 
 // The reader's answers by TIFF tag; an unanswered tag stays empty.
 struct ImageTags {
@@ -35,13 +28,6 @@ struct ImageTags {
     std::optional<Palette> colorMap;               // 320, copied out of the reader
 };
 
-// The side file beside imagePath with extension (".hdr", ".clr", ".pal", ".prj"), as the module finds it: the
-// existing one whatever its letter case, else the joined name; empty when the module could not name one.
-std::string sideFilePath(const std::string& imagePath, const std::string& extension);
-
-// What the module requires of a header before its reader opens, for messages about a refused open.
-extern const char* const openRequirements;
-
 class OpenedImage {
 public:
     // The image file at path, recognised by a new analyzer of module; null with the failure
@@ -55,7 +41,8 @@ public:
                                                   std::string shownPath, Failure& failure);
 
     // Makes and opens the reader and reads its tags; false with Status::openRefused when the module makes no
-    // reader or the reader's open refuses the image.
+    // reader or the reader's open refuses the image, saying what in the header it refuses where the header
+    // tells.
     bool openReader(Failure& failure);
 
     // The image's path as messages name it.
@@ -70,6 +57,10 @@ public:
     // Why the header, as openReader read it, describes samples the module does not deliver as they are
     // (LAYOUT, PIXELTYPE), or why it could not be read; empty when neither.
     const std::string& headerEncodingRefusal() const { return headerEncodingRefusal_; }
+    // The bytes the module writes for each row, by the row plan of the header openReader read: a one-band row
+    // less its record skip (TOTALROWBYTES - RECORDSKIPBYTES), or three bytes a column; empty when that header
+    // could not be read or its rows cannot be delivered.
+    std::optional<std::uint32_t> deliveredRowBytes() const { return deliveredRowBytes_; }
     // Row delivery into buffer; answers the reader's verdict.
     bool readRow(std::uint32_t row, std::uint8_t* buffer);
 
@@ -81,9 +72,10 @@ private:
     std::string shownSidePath(const std::string& extension, const std::string& moduleSide) const;
     std::string shownHeaderPath() const;
     std::string notRecognisedReason() const;
-    // Reads the header the module reads once, for what a host checks beyond the module: false when its three
-    // bands' rows are longer than the whole file.
+    // Reads the header the module reads once, for what a host checks beyond the module, the rows the module
+    // delivers and why its open would refuse: false when its three bands' rows are longer than the whole file.
     bool checkHeader();
+    std::string openRefusedMessage() const;
 
     std::string path_;
     AnalyzerPointer analyzer_;
@@ -91,8 +83,14 @@ private:
     ReaderPointer reader_;  // declared after the stream it borrows
     ImageTags tags_;
     std::string headerEncodingRefusal_;
+    bool headerRead_ = false;
+    std::optional<std::uint32_t> deliveredRowBytes_;
+    std::string openRefusal_;  // what in the header the reader's open refuses, empty when nothing
     Palette greyRampPalette_ = greyRamp();
 };
+
+// headerEncodingRefusal of image after the image's path, or empty when there is none.
+std::string headerRefusal(const OpenedImage& image);
 
 }  // namespace kaspotrd::host
 

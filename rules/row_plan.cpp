@@ -5,38 +5,89 @@
 
 namespace kaspotrd::rules {
 
-std::optional<RowLayout> planRows(const RasterLayout& description) {
+namespace {
+
+// The first rule of the row plan that description breaks, in the order they are checked, and otherwise the plan.
+RowPlanRefusal plan(const RasterLayout& description, RowLayout& layout) {
     std::int64_t total = description.totalRowBytes;
     std::int64_t skip = description.recordSkipBytes;
     if (total < 0 || skip < 0) {
-        return std::nullopt;
+        return RowPlanRefusal::negativeRowSizes;
     }
-    RowLayout layout;
     layout.bandCount = description.bandCount;
     layout.recordSkip = description.recordSkipBytes;
     if (description.bandCount == 1) {
         if (total < skip) {
-            return std::nullopt;
+            return RowPlanRefusal::recordSkipPastRow;
         }
         layout.recordBytes = static_cast<std::uint32_t>(total - skip);
-        return layout;
+        return RowPlanRefusal::none;
     }
     if (description.bandCount != 3) {
-        return std::nullopt;
+        return RowPlanRefusal::bandCount;
+    }
+    if (description.bandRowBytes < 0) {
+        return RowPlanRefusal::negativeBandRow;
+    }
+    if (total / 3 < skip) {
+        return RowPlanRefusal::recordSkipPastThird;
     }
     std::int64_t record = std::min<std::int64_t>(description.bandRowBytes, total / 3 - skip);
-    if (record < 0) {
-        return std::nullopt;
-    }
     layout.recordBytes = static_cast<std::uint32_t>(record);
     layout.rowRemainder = static_cast<std::int32_t>(total - 3 * (skip + record));
     layout.columns = static_cast<std::uint32_t>(description.width);
     // NCOLS sizes the band buffers and the delivered row: refuse a row longer than any one-band row can be.
     if (3 * std::uint64_t{layout.columns} > maxDeliveredRowBytes) {
-        return std::nullopt;
+        return RowPlanRefusal::rowTooLong;
     }
     layout.bandBufferSize = std::max(layout.recordBytes, layout.columns);
-    return layout;
+    return RowPlanRefusal::none;
+}
+
+}  // namespace
+
+std::optional<RowLayout> planRows(const RasterLayout& description) {
+    RowLayout layout;
+    return plan(description, layout) == RowPlanRefusal::none ? std::optional<RowLayout>(layout) : std::nullopt;
+}
+
+std::string rowPlanRefusal(const RasterLayout& layout) {
+    RowLayout unused;
+    const std::string total = "TOTALROWBYTES " + std::to_string(layout.totalRowBytes);
+    const std::string skip = "RECORDSKIPBYTES " + std::to_string(layout.recordSkipBytes);
+    switch (plan(layout, unused)) {
+        case RowPlanRefusal::none:
+            return {};
+        case RowPlanRefusal::negativeRowSizes:
+            return total + " and " + skip + " must not be negative";
+        case RowPlanRefusal::recordSkipPastRow:
+            return skip + " is longer than the " + total + " of a row";
+        case RowPlanRefusal::bandCount:
+            return "NBANDS " + std::to_string(layout.bandCount) + " is neither 1 nor 3";
+        case RowPlanRefusal::negativeBandRow:
+            return "BANDROWBYTES " + std::to_string(layout.bandRowBytes) + " must not be negative";
+        case RowPlanRefusal::recordSkipPastThird:
+            return skip + " is longer than a third of the " + total + " of a row";
+        case RowPlanRefusal::rowTooLong:
+            break;
+    }
+    // NCOLS is used as unsigned, as the reader uses it.
+    std::uint64_t rowBytes = 3 * std::uint64_t{static_cast<std::uint32_t>(layout.width)};
+    return "NCOLS " + std::to_string(layout.width) + " makes three-band rows of " + std::to_string(rowBytes) +
+           " bytes, longer than any row may be (" + std::to_string(maxDeliveredRowBytes) + ")";
+}
+
+std::optional<BandOrder> bandOrderFor(std::int32_t code) {
+    switch (code) {
+        case 1:
+        case 123:
+            return BandOrder::redFirst;
+        case 3:
+        case 321:
+            return BandOrder::blueFirst;
+        default:
+            return std::nullopt;
+    }
 }
 
 }  // namespace kaspotrd::rules

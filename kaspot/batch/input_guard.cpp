@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "host/opened_image.h"
 #include "kaspotrd_rules/side_files.h"
 #include "system/exit_error.h"
 #include "system/os.h"
@@ -34,7 +33,7 @@ void refuseOutputOverInput(const std::string& image, const std::string& output) 
         return;
     }
     for (const char* extension : kaspotrd::rules::moduleSideExtensions) {
-        refuseIfSame(output, kaspotrd::host::sideFilePath(image, extension));
+        refuseIfSame(output, kaspotrd::rules::existingSidePath(image, extension).value_or(std::string()));
     }
 }
 

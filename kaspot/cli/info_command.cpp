@@ -14,6 +14,7 @@
 #include "cli/host_edge.h"
 #include "cli/info_options.h"
 #include "host/module_identity.h"
+#include "host/palette.h"
 #include "host/printable_text.h"
 #include "report/json_writer.h"
 #include "system/exit_error.h"

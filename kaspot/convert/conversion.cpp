@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/header_check.h"
+#include "host/palette.h"
 #include "system/exit_error.h"
 
 namespace kaspot {
@@ -33,32 +33,32 @@ std::unique_ptr<RowEncoder> makeEncoder(OutputFormat format, std::FILE* file, co
     return makePgmEncoder(file, name, shape);
 }
 
-// The row buffer, guarded so that the module cannot write past it. A one-band row is delivered as
-// TOTALROWBYTES less the record skip, which the tags do not tell: the buffer starts at NCOLS bytes and grows
-// once, at row 0, to the count the module asked for, within what the file holds. Once row 0 has shown that
-// rows come exactly as the output holds them (no padding; three bands always), later rows may be delivered
-// straight into a place the encoder lends, guarded in the same way.
+// The bytes of the row buffer: the row the module delivers (a one-band row is TOTALROWBYTES less the record
+// skip, which the tags do not tell), within what the file holds, and never less than an output row.
+std::size_t rowBufferBytes(const host::OpenedImage& image, std::size_t outputRowBytes) {
+    std::uint64_t delivered = image.deliveredRowBytes().value_or(0);
+    return delivered > outputRowBytes && delivered <= image.stream().size() ? static_cast<std::size_t>(delivered)
+                                                                            : outputRowBytes;
+}
+
+// The row buffer, guarded so that the module cannot write past it. Rows that come exactly as the output holds
+// them (no padding; three bands always) are delivered straight into a place the encoder lends instead, guarded
+// in the same way.
 class RowSource {
 public:
     RowSource(host::OpenedImage& image, const RasterShape& shape)
         : image_(image),
           outputRowBytes_(std::size_t{shape.width} * shape.bands),
-          buffer_(outputRowBytes_),
+          buffer_(rowBufferBytes(image, outputRowBytes_)),
           height_(shape.height) {}
 
     const std::uint8_t* row(std::uint32_t number) {
-        bool delivered = readInto(number, buffer_.data(), buffer_.size());
-        if (!delivered && number == 0 && mayGrow()) {
-            buffer_.resize(image_.stream().refusedCount());
-            delivered = readInto(0, buffer_.data(), buffer_.size());
-        }
-        require(delivered, number);
-        sized_ = sized_ || number == 0;
+        require(readInto(number, buffer_.data(), buffer_.size()), number);
         return buffer_.data();
     }
 
-    // True once row 0 has shown that rows fill exactly the bytes of an output row.
-    bool deliversOutputRows() const { return sized_ && buffer_.size() == outputRowBytes_; }
+    // True when the module delivers rows of exactly the bytes of an output row.
+    bool deliversOutputRows() const { return image_.deliveredRowBytes() == outputRowBytes_; }
 
     // Row number straight into place, which holds one output row.
     void rowInto(std::uint32_t number, std::uint8_t* place) {
@@ -78,16 +78,10 @@ private:
         }
     }
 
-    bool mayGrow() const {
-        std::uint32_t wanted = image_.stream().refusedCount();
-        return wanted > buffer_.size() && wanted <= image_.stream().size();
-    }
-
     host::OpenedImage& image_;
     std::size_t outputRowBytes_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t height_;
-    bool sized_ = false;  // row 0 read, and the buffer grown to its count if it had to
 };
 
 }  // namespace

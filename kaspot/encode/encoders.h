@@ -9,7 +9,7 @@
 #include <string>
 
 #include "encode/output_format.h"
-#include "host/opened_image.h"
+#include "host/palette.h"
 
 namespace kaspot {
 

@@ -83,7 +83,8 @@ OpenRefusal GeoSpotReader::openOnce(KaWord mode) {
         }
         if (plan->bandCount == 3) {
             prepareBandBuffers(plan->bandBufferSize);
-            description_.bandOrderCode = 123;  // a header without BAND_RGB stores its bands in file order
+            // A header without BAND_RGB stores its bands in file order.
+            description_.bandOrderCode = rules::defaultBandOrderCode;
             rules::findLong("BAND_RGB", header.text(), header.length(), description_.bandOrderCode);
             if (!setReadOrder()) {
                 return OpenRefusal::unknownBandOrder;
@@ -109,18 +110,16 @@ void GeoSpotReader::prepareBandBuffers(std::uint32_t bufferSize) {
 }
 
 bool GeoSpotReader::setReadOrder() {
-    switch (description_.bandOrderCode) {
-        case 1:
-        case 123:
-            readOrder_ = {bandBuffers_[0].data(), bandBuffers_[1].data(), bandBuffers_[2].data()};
-            return true;
-        case 3:
-        case 321:
-            readOrder_ = {bandBuffers_[2].data(), bandBuffers_[1].data(), bandBuffers_[0].data()};
-            return true;
-        default:
-            return false;
+    std::optional<rules::BandOrder> order = rules::bandOrderFor(description_.bandOrderCode);
+    if (!order) {
+        return false;
     }
+    if (*order == rules::BandOrder::redFirst) {
+        readOrder_ = {bandBuffers_[0].data(), bandBuffers_[1].data(), bandBuffers_[2].data()};
+    } else {
+        readOrder_ = {bandBuffers_[2].data(), bandBuffers_[1].data(), bandBuffers_[0].data()};
+    }
+    return true;
 }
 
 void GeoSpotReader::computeResolution(const char* text, std::int32_t textLength) {

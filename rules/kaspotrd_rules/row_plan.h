@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "kaspotrd_rules/raster_layout.h"
 
@@ -31,6 +32,26 @@ struct RowLayout {
 // The plan for layout, or nothing when its band count cannot be delivered (only 1 and 3 can), a count
 // would be negative, or a three-band row would be longer than maxDeliveredRowBytes.
 std::optional<RowLayout> planRows(const RasterLayout& layout);
+
+// The rules of the plan, in the order they are checked: the first that a layout breaks is why it is refused.
+enum class RowPlanRefusal {
+    none,
+    negativeRowSizes,     // TOTALROWBYTES or RECORDSKIPBYTES below zero
+    recordSkipPastRow,    // one band: RECORDSKIPBYTES longer than the row
+    bandCount,            // NBANDS neither 1 nor 3
+    negativeBandRow,      // three bands: BANDROWBYTES below zero
+    recordSkipPastThird,  // three bands: RECORDSKIPBYTES longer than a third of the row
+    rowTooLong,           // three bands: 3 x NCOLS longer than maxDeliveredRowBytes
+};
+
+// Why planRows refuses layout, naming the keys and their values; empty when it plans the rows.
+std::string rowPlanRefusal(const RasterLayout& layout);
+
+// How three bands lie in a row, from BAND_RGB: 1 or 123 (and a header without the key) red first, 3 or 321 blue
+// first; nothing for any other code, which the reader refuses.
+enum class BandOrder { redFirst, blueFirst };
+inline constexpr std::int32_t defaultBandOrderCode = 123;
+std::optional<BandOrder> bandOrderFor(std::int32_t code);
 
 // The bytes the module writes for one row of layout: one band's record, or three bytes per column.
 inline std::uint32_t deliveredRowBytes(const RowLayout& layout) {

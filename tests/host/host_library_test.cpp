@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ TEST(OpenedImage, EachFailureHasItsStatusAndNamesItsCause) {
         {"folder.bil", Status::imageUnreadable, Status::ok, "is not a regular file"},
         {"headerless.bil", Status::notRecognised, Status::ok, "headerless.hdr does not exist"},
         {"short.bil", Status::notRecognised, Status::ok, "does not describe a file of 7 bytes"},
-        {"two_bands.bil", Status::ok, Status::openRefused, openRequirements},
+        {"two_bands.bil", Status::ok, Status::openRefused, "NBANDS 2 is neither 1 nor 3"},
     };
     for (const Case& c : cases) {
         Failure failure;
@@ -119,6 +120,86 @@ TEST(OpenedImage, RefusesBandRowsLongerThanTheFileBeforeOpen) {
             EXPECT_NE(failure.message.find("longer than the whole file of 6 bytes"), std::string::npos)
                 << c.base << ": have \"" << failure.message << "\"";
         }
+    }
+}
+
+// A refused open names what the header says that the module refuses, as "see <header>: <what>".
+TEST(OpenedImage, NamesWhatInTheHeaderTheOpenRefuses) {
+    std::unique_ptr<LoadedModule> module = loadBuiltModule();
+    ASSERT_NE(module, nullptr);
+    TempDir dir;
+    struct Case {
+        const char* base;
+        const char* header;
+        std::size_t fileBytes;  // as the header describes the file, in 32 bits
+        const char* wantReason;
+    };
+    const Case cases[] = {
+        {"band_order", "NCOLS 2\nNROWS 1\nNBANDS 3\nBAND_RGB 2\n", 6, "BAND_RGB 2 is none of 1, 123, 3 and 321"},
+        // 2^32 - 4 row bytes and 8 skipped wrap around to 4
+        {"negative_row", "NCOLS 4\nNROWS 1\nTOTALROWBYTES -4\nSKIPBYTES 8\n", 4,
+         "TOTALROWBYTES -4 and RECORDSKIPBYTES 0 must not be negative"},
+        {"skip_past_row", "NCOLS 4\nNROWS 2\nRECORDSKIPBYTES 6\nTOTALROWBYTES 4\n", 8,
+         "RECORDSKIPBYTES 6 is longer than the TOTALROWBYTES 4 of a row"},
+        {"negative_band_row", "NCOLS 2\nNROWS 1\nNBANDS 3\nBANDROWBYTES -1\nTOTALROWBYTES 6\n", 6,
+         "BANDROWBYTES -1 must not be negative"},
+        {"skip_past_band", "NCOLS 2\nNROWS 1\nNBANDS 3\nRECORDSKIPBYTES 3\nTOTALROWBYTES 6\n", 6,
+         "RECORDSKIPBYTES 3 is longer than a third of the TOTALROWBYTES 6 of a row"},
+        {"too_wide", "NCOLS -4\nNROWS 1\nNBANDS 3\nBANDROWBYTES 0\nTOTALROWBYTES 0\n", 0,
+         "NCOLS -4 makes three-band rows of 12884901876 bytes, longer than any row may be"},
+    };
+    for (const Case& c : cases) {
+        std::string path = testing::writeImage(dir, c.base, c.header, testing::patternBytes(c.fileBytes, 1));
+        Failure failure;
+        std::unique_ptr<OpenedImage> image = OpenedImage::recognise(*module, path, failure);
+        ASSERT_NE(image, nullptr) << c.base << " is not recognised: " << failure.message;
+        EXPECT_FALSE(image->openReader(failure)) << c.base;
+        EXPECT_EQ(failure.status, Status::openRefused) << c.base;
+        std::string want = "the module refused to open " + path + " (see " + dir.path(c.base) + ".hdr: " + c.wantReason;
+        EXPECT_NE(failure.message.find(want), std::string::npos)
+            << "have \"" << failure.message << "\", want it to hold \"" << want << "\"";
+    }
+}
+
+// The delivered row's size is what the module writes: guarded to it, the row is delivered, its last byte is
+// written and the bytes after it are not.
+TEST(OpenedImage, AnswersTheBytesTheModuleDeliversForEachRow) {
+    std::unique_ptr<LoadedModule> module = loadBuiltModule();
+    ASSERT_NE(module, nullptr);
+    TempDir dir;
+    struct Case {
+        const char* base;
+        const char* header;
+        std::size_t fileBytes;
+    };
+    const Case cases[] = {
+        {"plain", "NCOLS 4\nNROWS 2\n", 8},
+        {"padded", "NCOLS 4\nNROWS 2\nTOTALROWBYTES 6\n", 12},
+        {"record_skip", "NCOLS 4\nNROWS 2\nRECORDSKIPBYTES 2\nTOTALROWBYTES 6\n", 12},
+        {"shorter_than_columns", "NCOLS 4\nNROWS 2\nTOTALROWBYTES 3\n", 6},
+        {"four_bits", "NCOLS 5\nNROWS 2\nNBITS 4\n", 4},
+        {"three_bands", "NCOLS 2\nNROWS 2\nNBANDS 3\n", 12},
+        {"three_bands_padded", "NCOLS 2\nNROWS 1\nNBANDS 3\nRECORDSKIPBYTES 1\nBANDROWBYTES 4\nTOTALROWBYTES 13\n", 13},
+    };
+    constexpr std::uint8_t unwritten = 0;  // the file's bytes count from 1
+    constexpr std::size_t beyond = 4;
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes(c.fileBytes);
+        std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
+        Failure failure;
+        std::unique_ptr<OpenedImage> image =
+            OpenedImage::recognise(*module, testing::writeImage(dir, c.base, c.header, bytes), failure);
+        ASSERT_NE(image, nullptr) << c.base << " is not recognised: " << failure.message;
+        ASSERT_TRUE(image->openReader(failure)) << c.base << ": " << failure.message;
+        ASSERT_TRUE(image->deliveredRowBytes()) << c.base;
+        std::uint32_t delivered = *image->deliveredRowBytes();
+        ASSERT_GT(delivered, 0u) << c.base;
+        std::vector<std::uint8_t> row(delivered + beyond, unwritten);
+        image->stream().guardBuffer(row.data(), delivered);
+        ASSERT_TRUE(image->readRow(0, row.data())) << c.base << ": not delivered into " << delivered << " bytes";
+        EXPECT_NE(row[delivered - 1], unwritten) << c.base << ": the last of " << delivered << " bytes is not written";
+        EXPECT_EQ(std::count(row.begin() + delivered, row.end(), unwritten), beyond)
+            << c.base << ": written past " << delivered << " bytes";
     }
 }
 
