@@ -76,14 +76,6 @@ std::unique_ptr<GeoSpotDataset> declined(const GDALOpenInfo* openInfo, const std
     return nullptr;
 }
 
-// Whether the files listed beside the image hold its side file with extension, whatever the letter case, as the
-// module finds it.
-bool siblingListed(GDALOpenInfo* openInfo, const char* extension) {
-    char** siblings = openInfo->GetSiblingFiles();
-    std::string name = CPLResetExtension(CPLGetFilename(openInfo->pszFilename), extension);
-    return CSLFindString(siblings, name.c_str()) >= 0;
-}
-
 // The image recognised by the module: on a virtual path over a stream through GDAL, its side files staged.
 RecognisedImage recognise(GDALOpenInfo* openInfo, host::Failure& failure) {
     const host::LoadedModule* module = processModule(failure);
@@ -103,7 +95,8 @@ int GeoSpotDataset::identify(GDALOpenInfo* openInfo) {
         return FALSE;
     }
     // Without a listing (GDAL_DISABLE_READDIR_ON_OPEN), the open looks for the header itself.
-    if (openInfo->GetSiblingFiles() != nullptr && !siblingListed(openInfo, "hdr")) {
+    CSLConstList siblings = openInfo->GetSiblingFiles();
+    if (siblings != nullptr && findVirtualSideFile(openInfo->pszFilename, rules::headerExtension, siblings).empty()) {
         return FALSE;
     }
     return GDAL_IDENTIFY_UNKNOWN;
