@@ -83,6 +83,14 @@ OneBandLayout blockRows(bool colourTable = true) {
     return layout;
 }
 
+// Rows of blocks shorter than the image is wide: the pixels the rows leave out are 0 in every block, not what an
+// earlier block held there.
+OneBandLayout shortBlockRows() {
+    OneBandLayout layout = blockRows(false);
+    layout.rowShortfall = 3;
+    return layout;
+}
+
 // Rows of blocks that the module delivers with padding (kaspot copies each into the block) or with a record
 // skip and none (from row 1 on, put straight into the block).
 OneBandLayout paddedBlockRows() {
@@ -145,6 +153,8 @@ const ConvertCase convertCases[] = {
     {"OneBandPaddedBlocksTif", oneBand(paddedBlockRows()), "out.tif", decodeTiff, Expect::grey, false, true},
     {"OneBandSkippedBlocksPgm", oneBand(skippedBlockRows()), "out.pgm", decodeNetpbm, Expect::indices, false},
     {"OneBandSkippedBlocksTif", oneBand(skippedBlockRows()), "out.tif", decodeTiff, Expect::grey, false, true},
+    {"OneBandShortBlocksPgm", oneBand(shortBlockRows()), "out.pgm", decodeNetpbm, Expect::indices, false},
+    {"OneBandShortBlocksTif", oneBand(shortBlockRows()), "out.tif", decodeTiff, Expect::grey, false, true},
     {"OneBandOverABlockPgm", oneBand(overABlock()), "out.pgm", decodeNetpbm, Expect::indices, true},
     {"OneBandOverABlockPpm", oneBand(overABlock()), "out.ppm", decodeNetpbm, Expect::expandedPalette, true},
     {"OneBandOverABlockTif", oneBand(overABlock()), "out.tif", decodeTiff, Expect::palette, true, true},

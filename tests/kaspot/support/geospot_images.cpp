@@ -37,17 +37,20 @@ WrittenImage writeOneBand(const kaspotrd::testing::TempDir& dir, const std::stri
     Bytes file(l.skipBytes, 0xEE);
     for (std::uint32_t row = 0; row < l.height; ++row) {
         file.insert(file.end(), l.recordSkipBytes, 0xDD);
+        std::uint32_t stored = l.width - l.rowShortfall;
         for (std::uint32_t column = 0; column < l.width; ++column) {
-            image.samples.push_back(sample(row, column, 0));
-            file.push_back(image.samples.back());
+            image.samples.push_back(column < stored ? sample(row, column, 0) : 0);
+            if (column < stored) {
+                file.push_back(image.samples.back());
+            }
         }
         file.insert(file.end(), l.rowPadding, 0xCC);
     }
     std::string header = "NCOLS " + std::to_string(l.width) + "\nNROWS " + std::to_string(l.height) +
                          "\nNBANDS 1\nNBITS 8\nSKIPBYTES " + std::to_string(l.skipBytes) + "\nRECORDSKIPBYTES " +
                          std::to_string(l.recordSkipBytes) + "\nXDIM 10\nYDIM 20\nMAPUNITS METERS\n";
-    if (l.rowPadding != 0) {
-        header += "TOTALROWBYTES " + std::to_string(l.recordSkipBytes + l.width + l.rowPadding) + "\n";
+    if (l.rowPadding != 0 || l.rowShortfall != 0) {
+        header += "TOTALROWBYTES " + std::to_string(l.recordSkipBytes + l.width - l.rowShortfall + l.rowPadding) + "\n";
     }
     dir.write(base + ".hdr", header);
     if (l.colourTable) {

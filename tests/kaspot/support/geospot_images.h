@@ -17,6 +17,7 @@ struct OneBandLayout {
     std::uint32_t skipBytes = 0;        // SKIPBYTES
     std::uint32_t recordSkipBytes = 0;  // RECORDSKIPBYTES
     std::uint32_t rowPadding = 0;       // bytes after each row's pixels; stated through TOTALROWBYTES
+    std::uint32_t rowShortfall = 0;     // the last pixels of each row, left out of the file: they read as 0
     bool colourTable = true;            // write a .clr with the test's colours
 };
 
