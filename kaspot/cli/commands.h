@@ -14,7 +14,7 @@ int runInfo(const Arguments& arguments);
 int runConvert(const Arguments& arguments);
 
 // kaspot's usage text, printed for kaspot --help; each command's is beside its options.
-extern const char* const mainUsage;
+std::string mainUsage();
 
 // A bad command line: throws ExitError(exitUsage) naming the command whose --help explains it.
 [[noreturn]] void usageError(const std::string& command, const std::string& problem);

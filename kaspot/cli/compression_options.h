@@ -9,7 +9,7 @@ namespace kaspot {
 // More threads than this only add memory: no machine kaspot runs on gains from them.
 inline constexpr unsigned mostThreads = 256;
 
-// Compression as asked for before any option: level 6, Deflate TIFF, the threads not chosen (0).
+// Compression as asked for before any option: the default level, Deflate TIFF, the threads not chosen (0).
 Compression askedCompression();
 
 // The compression of one of imagesAtOnce images converted side by side: threads not chosen become a share of

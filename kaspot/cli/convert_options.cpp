@@ -1,27 +1,14 @@
 // kaspot convert's command line: its options declared once, for the parser and for the help.
 #include "cli/convert_options.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "batch/convert_batch.h"
 #include "cli/compression_options.h"
 #include "cli/option_parser.h"
+#include "system/exit_error.h"
 
 namespace kaspot {
 
 namespace {
-
-unsigned jobCount(const std::string& text) {
-    bool digits = !text.empty() && text.size() <= 2 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isdigit(c) != 0;
-    });
-    unsigned count = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
-    if (count < 1 || count > mostJobs) {
-        usageError("convert", "--jobs takes a number from 1 to " + std::to_string(mostJobs) + ", not " + text);
-    }
-    return count;
-}
 
 void takeFormat(ConvertOptions& options, const std::string& extension) {
     // A bare extension: formatForPath would also take "a.png" or "x/.png".
@@ -39,9 +26,12 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string&) {
          options.overwrite = true;
      }},
-    {{"--jobs", "N", "convert N images at once (1 to 32; the number of processors by default)"},
-     [](ConvertOptions& options, const std::string& count) {
-         options.jobs = jobCount(count);
+    {{"--jobs",
+      "N",
+      "convert N images at once ({low} to {high}; the number of processors by default)",
+      {1, mostJobs, std::nullopt, Refusal::unquoted}},
+     [](ConvertOptions& options, unsigned count) {
+         options.jobs = count;
      }},
     {{"--module", "PATH", "load the module from PATH"},
      [](ConvertOptions& options, const std::string& path) {
@@ -55,26 +45,30 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string&) {
          options.compression.tiffDeflate = false;
      }},
-    {{"--level", "N",
-      "compression level of PNG and Deflate TIFF, 1 (fastest) to 9 (smallest);\n"
-      "6 by default"},
-     [](ConvertOptions& options, const std::string& level) {
-         options.compression.level = static_cast<int>(wholeNumber(level, 1, 9, "--level", "convert"));
+    {{"--level",
+      "N",
+      "compression level of PNG and Deflate TIFF, {low} (fastest) to {high} (smallest);\n"
+      "{default} by default",
+      {fastestLevel, smallestLevel, defaultLevel}},
+     [](ConvertOptions& options, unsigned level) {
+         options.compression.level = static_cast<int>(level);
      }},
-    {{"--fast", nullptr, "the same as --level 1"},
+    {{"--fast", nullptr, "the same as --level " + std::to_string(fastestLevel)},
      [](ConvertOptions& options, const std::string&) {
-         options.compression.level = 1;
+         options.compression.level = fastestLevel;
      }},
-    {{"--best", nullptr, "the same as --level 9"},
+    {{"--best", nullptr, "the same as --level " + std::to_string(smallestLevel)},
      [](ConvertOptions& options, const std::string&) {
-         options.compression.level = 9;
+         options.compression.level = smallestLevel;
      }},
-    {{"--threads", "N",
-      "compress each PNG or Deflate TIFF on N threads (1 to 256); by default the\n"
+    {{"--threads",
+      "N",
+      "compress each PNG or Deflate TIFF on N threads ({low} to {high}); by default the\n"
       "processors kaspot may use, shared among the images converted at once.\n"
-      "The output is the same bytes whatever N is"},
-     [](ConvertOptions& options, const std::string& threads) {
-         options.compression.threads = wholeNumber(threads, 1, mostThreads, "--threads", "convert");
+      "The output is the same bytes whatever N is",
+      {1, mostThreads}},
+     [](ConvertOptions& options, unsigned threads) {
+         options.compression.threads = threads;
      }},
     {{"--help", nullptr, "print this help and exit"},
      [](ConvertOptions& options, const std::string&) {
@@ -138,7 +132,9 @@ std::string convertUsage() {
            "among the images stands for the .bil files directly inside it. Images are converted side by side; a\n"
            "failure is named on standard error and the others go on. An output that exists is kept unless\n"
            "--overwrite is given, and two images of one base name do not share an output: the first is converted.\n"
-           "Exit code 0 when every image was converted, 11 when some were not.\n"
+           "Exit code " +
+           std::to_string(exitSuccess) + " when every image was converted, " + std::to_string(exitSomeFailed) +
+           " when some were not.\n"
            "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot).\n"
            "\n"
            "Options:\n" +

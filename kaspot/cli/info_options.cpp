@@ -2,6 +2,7 @@
 #include "cli/info_options.h"
 
 #include "cli/option_parser.h"
+#include "system/exit_error.h"
 
 namespace kaspot {
 
@@ -41,8 +42,12 @@ std::string infoUsage() {
            "answer for every attribute: size, bits per sample, photometric kind, samples per pixel, resolutions and\n"
            "their unit, and a summary of the colour map.\n"
            "A folder stands for the .bil files directly inside it. Several images are described one after the other,\n"
-           "each with an 'error:' line when it cannot be read; the exit code is then 0 when every image was\n"
-           "described, 11 when some were not (each also named on standard error).\n"
+           "each with an 'error:' line when it cannot be read; the exit code is then " +
+           std::to_string(exitSuccess) +
+           " when every image was\n"
+           "described, " +
+           std::to_string(exitSomeFailed) +
+           " when some were not (each also named on standard error).\n"
            "\n"
            "Options:\n" +
            optionHelp(infoOptions);

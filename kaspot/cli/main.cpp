@@ -22,7 +22,7 @@ int dispatch(const kaspot::Arguments& arguments) {
     const std::string& command = arguments.front();
     Arguments rest(arguments.begin() + 1, arguments.end());
     if (command == "--help" || command == "help") {
-        std::cout << mainUsage;
+        std::cout << mainUsage();
         return exitSuccess;
     }
     if (command == "--version") {

@@ -35,6 +35,26 @@ std::size_t findOption(const Arguments& arguments, std::size_t& at, const std::v
     return options.size();
 }
 
+// Every placeholder in help replaced by number.
+void writeIn(std::string& help, const std::string& placeholder, unsigned number) {
+    for (std::size_t at = help.find(placeholder); at != std::string::npos; at = help.find(placeholder, at)) {
+        help.replace(at, placeholder.size(), std::to_string(number));
+    }
+}
+
+// option's help with the numbers of its range in place of {low}, {high} and {default}.
+std::string helpWithRange(const OptionText& option) {
+    std::string help = option.help;
+    if (option.range.high != 0) {
+        writeIn(help, "{low}", option.range.low);
+        writeIn(help, "{high}", option.range.high);
+    }
+    if (option.range.byDefault) {
+        writeIn(help, "{default}", *option.range.byDefault);
+    }
+    return help;
+}
+
 }  // namespace
 
 Arguments parseArguments(const Arguments& arguments, const std::vector<OptionText>& options, const std::string& command,
@@ -67,7 +87,7 @@ std::string optionHelp(const std::vector<OptionText>& options) {
             lead += std::string(" ") + option.valueName;
         }
         lead.resize(std::max(helpColumn, lead.size() + 1), ' ');
-        const std::string lines = option.help;
+        const std::string lines = helpWithRange(option);
         for (std::size_t start = 0;;) {
             std::size_t end = lines.find('\n', start);
             help += lead + lines.substr(start, end - start) + "\n";
@@ -81,20 +101,25 @@ std::string optionHelp(const std::vector<OptionText>& options) {
     return help;
 }
 
-unsigned wholeNumber(const std::string& text, unsigned low, unsigned high, const std::string& option,
-                     const std::string& command) {
-    unsigned long value = 0;
-    bool digits = !text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), [](char c) {
+unsigned numberOf(const OptionText& option, const std::string& value, const std::string& command) {
+    const NumberRange& range = option.range;
+    bool quoted = range.refusal == Refusal::quoted;
+    // Few enough digits that reading them cannot overflow.
+    std::size_t mostDigits = quoted ? 9 : std::to_string(range.high).size();
+    unsigned long number = 0;
+    bool digits = !value.empty() && value.size() <= mostDigits && std::all_of(value.begin(), value.end(), [](char c) {
         return c >= '0' && c <= '9';
     });
     if (digits) {
-        value = std::stoul(text);
+        number = std::stoul(value);
     }
-    if (!digits || value < low || value > high) {
-        usageError(command, "option " + option + " takes a whole number from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ", not '" + text + "'");
+    if (!digits || number < range.low || number > range.high) {
+        std::string from = std::to_string(range.low) + " to " + std::to_string(range.high);
+        std::string name = option.name;
+        usageError(command, quoted ? "option " + name + " takes a whole number from " + from + ", not '" + value + "'"
+                                   : name + " takes a number from " + from + ", not " + value);
     }
-    return static_cast<unsigned>(value);
+    return static_cast<unsigned>(number);
 }
 
 }  // namespace kaspot

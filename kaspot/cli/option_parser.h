@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,20 +12,48 @@
 
 namespace kaspot {
 
+// How an option that takes a whole number tells a value it refuses.
+enum class Refusal {
+    // "option --level takes a whole number from 1 to 9, not '0'"; up to nine digits are read.
+    quoted,
+    // "--jobs takes a number from 1 to 32, not 0", as --jobs has always said it; no more digits are read than
+    // the highest value has.
+    unquoted,
+};
+
+// The whole numbers an option takes, from low to high, and the one it stands at when not given, where that is
+// a number.
+struct NumberRange {
+    unsigned low = 0;
+    unsigned high = 0;  // 0: the option takes no number
+    std::optional<unsigned> byDefault = std::nullopt;
+    Refusal refusal = Refusal::quoted;
+};
+
 // What an option is on the command line and in the help: "--name", or "--name VALUE" and "--name=VALUE" when it
 // takes a value.
 struct OptionText {
     const char* name;       // with its dashes: "--level"
     const char* valueName;  // what the help calls the value ("N"); null for an option without one
-    const char* help;       // its lines in the help, '\n' between them
+    // Its lines in the help, '\n' between them; {low}, {high} and {default} stand for the numbers of range.
+    std::string help;
+    NumberRange range{};  // for an option that takes a whole number
 };
 
-// One option of a command whose settings are a Settings.
+// One option of a command whose settings are a Settings: either it takes its value as text, or it takes a whole
+// number that the parser has checked against text.range.
 template <typename Settings>
 struct Option {
+    using TakeText = void (*)(Settings& settings, const std::string& value);
+    using TakeNumber = void (*)(Settings& settings, unsigned number);
+
+    Option(OptionText text, TakeText takeText) : text(text), takeText(takeText) {}
+    Option(OptionText text, TakeNumber takeNumber) : text(text), takeNumber(takeNumber) {}
+
     OptionText text;
     // Sets what the option sets; value is empty for an option without one. A bad value is a usage error.
-    void (*take)(Settings& settings, const std::string& value);
+    TakeText takeText = nullptr;
+    TakeNumber takeNumber = nullptr;
 };
 
 template <typename Settings>
@@ -36,14 +65,13 @@ using OptionTable = std::vector<Option<Settings>>;
 Arguments parseArguments(const Arguments& arguments, const std::vector<OptionText>& options, const std::string& command,
                          const std::function<void(std::size_t, const std::string&)>& take);
 
-// The lines of a help text that list options: each option and its value name in a column of 24, its help beside
-// it and under it.
+// The lines of a help text that list options: each option and its value name in a column of 24, its help (with
+// its range's numbers written in) beside it and under it.
 std::string optionHelp(const std::vector<OptionText>& options);
 
-// text as a whole number from low to high, in decimal digits only; otherwise a usage error of command that
-// names option.
-unsigned wholeNumber(const std::string& text, unsigned low, unsigned high, const std::string& option,
-                     const std::string& command);
+// value as a whole number within option's range; otherwise a usage error of command, worded as the range's
+// refusal says.
+unsigned numberOf(const OptionText& option, const std::string& value, const std::string& command);
 
 template <typename Settings>
 std::vector<OptionText> textsOf(const OptionTable<Settings>& table) {
@@ -59,7 +87,12 @@ template <typename Settings>
 Arguments parseOptions(const Arguments& arguments, const OptionTable<Settings>& table, const std::string& command,
                        Settings& settings) {
     return parseArguments(arguments, textsOf(table), command, [&](std::size_t option, const std::string& value) {
-        table[option].take(settings, value);
+        const Option<Settings>& declared = table[option];
+        if (declared.takeNumber != nullptr) {
+            declared.takeNumber(settings, numberOf(declared.text, value, command));
+        } else {
+            declared.takeText(settings, value);
+        }
     });
 }
 

@@ -29,11 +29,16 @@ struct RasterShape {
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
 };
 
+// The compression levels of PNG and Deflate TIFF, as zlib's.
+inline constexpr int fastestLevel = 1;
+inline constexpr int smallestLevel = 9;
+inline constexpr int defaultLevel = 6;
+
 // How PNG and Deflate TIFF are compressed. The rows are cut into pieces by the image's shape alone, so the
 // output is the same bytes whatever the number of threads.
 struct Compression {
-    unsigned threads = 1;  // threads compressing pieces at once; 1 compresses on the calling thread
-    int level = 6;         // 1 (fastest) to 9 (smallest)
+    unsigned threads = 1;      // threads compressing pieces at once; 1 compresses on the calling thread
+    int level = defaultLevel;  // fastestLevel to smallestLevel
     bool tiffDeflate = true;
 };
 

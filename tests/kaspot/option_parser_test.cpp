@@ -76,6 +76,8 @@ const UsageErrorCase convertErrors[] = {
     {{"--jobs", "1a", "--to", "png", "a.bil", "out"}, "--jobs takes a number from 1 to 32, not 1a"},
     {{"--jobs", "100", "--to", "png", "a.bil", "out"}, "--jobs takes a number from 1 to 32, not 100"},
     {{"--jobs=", "--to", "png", "a.bil", "out"}, "--jobs takes a number from 1 to 32, not "},
+    // --jobs reads no more digits than 32 has, leading zeros or not.
+    {{"--jobs", "007", "--to", "png", "a.bil", "out"}, "--jobs takes a number from 1 to 32, not 007"},
     {{"--level", "0", "a.bil", "b.png"}, "option --level takes a whole number from 1 to 9, not '0'"},
     {{"--level", "10", "a.bil", "b.png"}, "option --level takes a whole number from 1 to 9, not '10'"},
     {{"--level=9x", "a.bil", "b.png"}, "option --level takes a whole number from 1 to 9, not '9x'"},
@@ -240,6 +242,61 @@ TEST(OptionHelp, LinesUpTheOptionsAndTheirHelp) {
               "      --level N         the level,\n"
               "                        6 by default\n"
               "      --a-very-long-option VALUE still one blank apart\n");
+}
+
+struct Counted {
+    unsigned count = 0;
+};
+
+struct NumberCase {
+    const char* value;
+    Refusal refusal;
+    const char* problem;  // the message before " (see 'kaspot test --help')"; null when value is taken
+    unsigned count;       // what a taken value sets
+};
+
+// One option that takes a number from 2 to 17, 4 by default.
+OptionTable<Counted> countOption(Refusal refusal) {
+    return {
+        {{"--count", "N", "{low} to {high};\n{default} by default", {2, 17, 4, refusal}},
+         [](Counted& counted, unsigned count) {
+             counted.count = count;
+         }},
+    };
+}
+
+// A number option's range is declared once: the help writes it in and the parser checks it, each refusal in its
+// own words.
+TEST(OptionRange, TheHelpStatesTheRangeTheParserChecks) {
+    EXPECT_EQ(optionHelp(countOption(Refusal::quoted)),
+              "      --count N         2 to 17;\n"
+              "                        4 by default\n");
+    const NumberCase cases[] = {
+        {"2", Refusal::quoted, nullptr, 2},
+        {"17", Refusal::quoted, nullptr, 17},
+        {"017", Refusal::quoted, nullptr, 17},
+        {"07", Refusal::unquoted, nullptr, 7},
+        {"1", Refusal::quoted, "option --count takes a whole number from 2 to 17, not '1'", 0},
+        {"18", Refusal::quoted, "option --count takes a whole number from 2 to 17, not '18'", 0},
+        {"1", Refusal::unquoted, "--count takes a number from 2 to 17, not 1", 0},
+        {"18", Refusal::unquoted, "--count takes a number from 2 to 17, not 18", 0},
+        {"017", Refusal::unquoted, "--count takes a number from 2 to 17, not 017", 0},
+    };
+    for (const NumberCase& c : cases) {
+        const OptionTable<Counted> table = countOption(c.refusal);
+        Counted counted;
+        std::string problem = usageProblem(
+            [&](const Arguments& arguments) {
+                parseOptions(arguments, table, "test", counted);
+            },
+            {"--count", c.value});
+        if (c.problem == nullptr) {
+            EXPECT_EQ(problem, "parsed") << c.value;
+            EXPECT_EQ(counted.count, c.count) << c.value;
+        } else {
+            EXPECT_EQ(problem, std::string(c.problem) + " (see 'kaspot test --help')") << c.value;
+        }
+    }
 }
 
 }  // namespace
