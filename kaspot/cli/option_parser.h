@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
@@ -47,8 +48,8 @@ struct Option {
     using TakeText = void (*)(Settings& settings, const std::string& value);
     using TakeNumber = void (*)(Settings& settings, unsigned number);
 
-    Option(OptionText text, TakeText takeText) : text(text), takeText(takeText) {}
-    Option(OptionText text, TakeNumber takeNumber) : text(text), takeNumber(takeNumber) {}
+    Option(OptionText text, TakeText takeText) : text(std::move(text)), takeText(takeText) {}
+    Option(OptionText text, TakeNumber takeNumber) : text(std::move(text)), takeNumber(takeNumber) {}
 
     OptionText text;
     // Sets what the option sets; value is empty for an option without one. A bad value is a usage error.
