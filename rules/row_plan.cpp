@@ -46,9 +46,9 @@ RowPlanRefusal plan(const RasterLayout& description, RowLayout& layout) {
 
 }  // namespace
 
-std::optional<RowLayout> planRows(const RasterLayout& description) {
-    RowLayout layout;
-    return plan(description, layout) == RowPlanRefusal::none ? std::optional<RowLayout>(layout) : std::nullopt;
+std::optional<RowLayout> planRows(const RasterLayout& layout) {
+    RowLayout rows;
+    return plan(layout, rows) == RowPlanRefusal::none ? std::optional<RowLayout>(rows) : std::nullopt;
 }
 
 std::string rowPlanRefusal(const RasterLayout& layout) {
