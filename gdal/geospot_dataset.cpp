@@ -12,6 +12,7 @@
 #include "host/printable_text.h"
 #include "kaspotrd_rules/side_files.h"
 #include "module_library.h"
+#include "virtual_image.h"
 #include "vsi/side_text.h"
 #include "whole_rows.h"
 
@@ -85,7 +86,9 @@ RecognisedImage recognise(GDALOpenInfo* openInfo, host::Failure& failure) {
     if (isVirtualPath(openInfo->pszFilename)) {
         return recogniseVirtualImage(*module, openInfo, failure);
     }
-    return {nullptr, host::OpenedImage::recognise(*module, openInfo->pszFilename, failure)};
+    RecognisedImage onDisk;
+    onDisk.image = host::OpenedImage::recognise(*module, openInfo->pszFilename, failure);
+    return onDisk;
 }
 
 }  // namespace
@@ -113,21 +116,26 @@ GDALDataset* GeoSpotDataset::open(GDALOpenInfo* openInfo) {
     if (!dataset) {
         return nullptr;
     }
-    dataset->TryLoadXML(openInfo->GetSiblingFiles());
+    // Without the listing GDAL's PAM loads the ".aux.xml" only when it is a regular file (as for GDAL's own
+    // readers, which pass none); given the listing it would open a listed FIFO and wait on it for good.
+    dataset->TryLoadXML();
     dataset->oOvManager.Initialize(dataset.get(), openInfo->pszFilename, openInfo->GetSiblingFiles());
     return dataset.release();
 }
 
 // What goes wrong on the way (GDAL's file layer failing to read a side file, say) is said only to a user who
-// asked for this driver alone: an error left pending would end GDAL's search for another driver.
+// asked for this driver alone: an error left pending would end GDAL's search for another driver. A fault of
+// this machine is an error whoever asked: GDAL's own reader would show the image otherwise than the driver
+// does on every other machine (BAND_RGB ignored), so the search ends there.
 std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openQuietly(GDALOpenInfo* openInfo) {
     const bool alone = onlyDriverAllowed(openInfo);
     if (!alone) {
         CPLPushErrorHandler(CPLQuietErrorHandler);
     }
     std::unique_ptr<GeoSpotDataset> dataset;
+    std::string machineFault;
     try {
-        dataset = openImage(openInfo);
+        dataset = openImage(openInfo, machineFault);
     } catch (const std::bad_alloc&) {
         decline(openInfo, "out of memory", CPLE_OutOfMemory);
     }
@@ -137,14 +145,22 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openQuietly(GDALOpenInfo* openIn
             CPLErrorReset();
         }
     }
+    if (!machineFault.empty()) {
+        CPLError(CE_Failure, CPLE_FileIO, "GeoSPOT: cannot open %s: %s",
+                 host::printableText(openInfo->pszFilename).c_str(), host::printableText(machineFault).c_str());
+    }
     return dataset;
 }
 
-std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo) {
+std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo, std::string& machineFault) {
     const char* path = openInfo->pszFilename;
     host::Failure failure;
     RecognisedImage recognised = recognise(openInfo, failure);
     host::OpenedImage* image = recognised.image.get();
+    if (!recognised.machineFault.empty()) {
+        machineFault = recognised.machineFault;
+        return nullptr;
+    }
     if (image == nullptr) {
         return declined(openInfo, failure.message);
     }
@@ -163,6 +179,9 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     if (!image->openReader(failure)) {
         return declined(openInfo, failure.message);
     }
+    // Nothing reads the copies again (the reader's colour map is copied out at its open): they go now rather
+    // than at the close, so that a process killed while the dataset is open leaves none behind.
+    recognised.staged.reset();
     std::optional<RowFormat> planned = planRowFormat(*image, *keys, why);
     if (!planned) {
         return declined(openInfo, why);
@@ -172,7 +191,7 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
                                       " bytes, the file has " + std::to_string(image->stream().size()));
     }
     std::unique_ptr<GeoSpotDataset> dataset(
-        new GeoSpotDataset(std::move(recognised), *planned, openInfo->GetSiblingFiles()));
+        new GeoSpotDataset(std::move(recognised.image), *planned, openInfo->GetSiblingFiles()));
     dataset->SetDescription(path);
     dataset->noteSideFile(headerPath);
     dataset->addBands(*keys);
@@ -182,11 +201,8 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     return dataset;
 }
 
-GeoSpotDataset::GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings)
-    : staged_(std::move(recognised.staged)),
-      image_(std::move(recognised.image)),
-      siblings_(CSLDuplicate(siblings)),
-      format_(format) {
+GeoSpotDataset::GeoSpotDataset(std::unique_ptr<host::OpenedImage> image, const RowFormat& format, CSLConstList siblings)
+    : image_(std::move(image)), siblings_(CSLDuplicate(siblings)), format_(format) {
     nRasterXSize = static_cast<int>(format.width);
     nRasterYSize = static_cast<int>(format.height);
     eAccess = GA_ReadOnly;

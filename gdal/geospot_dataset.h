@@ -15,7 +15,6 @@
 
 #include "host/opened_image.h"
 #include "row_format.h"
-#include "virtual_image.h"
 
 namespace kaspotrd::gdal {
 
@@ -58,8 +57,9 @@ public:
 
 private:
     static std::unique_ptr<GeoSpotDataset> openQuietly(GDALOpenInfo* openInfo);
-    static std::unique_ptr<GeoSpotDataset> openImage(GDALOpenInfo* openInfo);
-    GeoSpotDataset(RecognisedImage recognised, const RowFormat& format, CSLConstList siblings);
+    // Null with machineFault set when this machine cannot stage the image's side files.
+    static std::unique_ptr<GeoSpotDataset> openImage(GDALOpenInfo* openInfo, std::string& machineFault);
+    GeoSpotDataset(std::unique_ptr<host::OpenedImage> image, const RowFormat& format, CSLConstList siblings);
     // The side file with extension (".prj") beside the image while the open lasts: in GDAL's listing of the
     // image's folder, letter case aside, as the module finds its own. Where GDAL did not list the folder (one of
     // more entries than GDAL_READDIR_LIMIT_ON_OPEN, or GDAL_DISABLE_READDIR_ON_OPEN), by the two names GDAL's own
@@ -74,7 +74,6 @@ private:
     void readProjectionFile();
     void noteSideFile(const std::string& path);
 
-    std::unique_ptr<StagedSideFiles> staged_;  // outlives the image, whose reader may read the copies
     std::unique_ptr<host::OpenedImage> image_;
     CPLStringList siblings_;  // GDAL's listing of the image's folder while the open lasts, empty without one
     RowFormat format_;

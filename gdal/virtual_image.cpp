@@ -27,12 +27,13 @@ RecognisedImage recogniseVirtualImage(const host::LoadedModule& module, GDALOpen
                                                     CPLResetExtension(path.c_str(), "hdr") + " does not exist"};
         return {};
     }
-    std::string error;
+    StagingFailure stagingFailure;
     RecognisedImage found;
-    found.staged = StagedSideFiles::stage(path, openInfo->GetSiblingFiles(), error);
+    found.staged = StagedSideFiles::stage(path, openInfo->GetSiblingFiles(), stagingFailure);
     if (!found.staged) {
-        failure = {host::Status::imageUnreadable, error};
-        return {};
+        failure = {host::Status::imageUnreadable, stagingFailure.message};
+        found.machineFault = stagingFailure.local ? stagingFailure.message : std::string();
+        return found;
     }
     std::unique_ptr<VsiStream> stream = VsiStream::open(path, found.staged->modulePath(), failure);
     if (!stream) {

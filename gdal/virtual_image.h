@@ -18,14 +18,19 @@ bool isVirtualPath(const char* path);
 
 // An image the module recognised, with its staged side files when it lies on a virtual path.
 struct RecognisedImage {
-    std::unique_ptr<StagedSideFiles> staged;  // kept while the image is: the module's reader may read the copies
+    // Needed only while the open runs: the module reads its side files in the identify and the reader's open,
+    // and the driver reads the header's keys from the staged copy.
+    std::unique_ptr<StagedSideFiles> staged;
     std::unique_ptr<host::OpenedImage> image;
+    // Without an image: why this machine could not stage the side files (the temporary folder missing, full or
+    // read-only), empty when the failure is the image's.
+    std::string machineFault;
 };
 
 // The image recognised by module over a VsiStream. Without an image: Status::notRecognised when it is not the
 // module's (no header found, in GDAL's listing or by VSIStatL, or one that does not describe the file),
-// imageUnreadable when the side files or the image cannot be read through GDAL or staged; nothing stays staged
-// then.
+// imageUnreadable when the side files or the image cannot be read through GDAL or staged, with machineFault
+// set when the staging failed locally; nothing stays staged then.
 RecognisedImage recogniseVirtualImage(const host::LoadedModule& module, GDALOpenInfo* openInfo, host::Failure& failure);
 
 }  // namespace kaspotrd::gdal

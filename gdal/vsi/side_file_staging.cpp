@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -57,29 +59,42 @@ constexpr std::size_t copyPieceBytes = std::size_t{64} << 10;
 
 enum class CopyResult { copied, sourceFailed, copyFailed };
 
+struct CopyOutcome {
+    CopyResult result;
+    int systemError = 0;  // errno of the failed open, write or close of the copy
+};
+
+CopyOutcome copyFailed() { return {CopyResult::copyFailed, errno}; }
+
 // Copies the first count bytes of source to target: sourceFailed when fewer come, copyFailed when the copy cannot
 // be written.
-CopyResult copyBytes(const std::string& source, const std::string& target, std::uint64_t count) {
+CopyOutcome copyBytes(const std::string& source, const std::string& target, std::uint64_t count) {
     VsiFile in(VSIFOpenL(source.c_str(), "rb"));
     if (!in) {
-        return CopyResult::sourceFailed;
+        return {CopyResult::sourceFailed};
     }
     VsiFile out(VSIFOpenL(target.c_str(), "wb"));
     if (!out) {
-        return CopyResult::copyFailed;
+        return copyFailed();
     }
     std::vector<char> buffer(copyPieceBytes);
     while (count > 0) {
         std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
         if (VSIFReadL(buffer.data(), 1, piece, in.get()) != piece) {
-            return CopyResult::sourceFailed;
+            return {CopyResult::sourceFailed};
         }
         if (VSIFWriteL(buffer.data(), 1, piece, out.get()) != piece) {
-            return CopyResult::copyFailed;
+            return copyFailed();
         }
         count -= piece;
     }
-    return VSIFCloseL(out.release()) == 0 ? CopyResult::copied : CopyResult::copyFailed;
+    // A full disk may show only when the buffered bytes are written out, at the close.
+    return VSIFCloseL(out.release()) == 0 ? CopyOutcome{CopyResult::copied} : copyFailed();
+}
+
+// The system's reason for errno value error, as the message of a local fault ends.
+std::string systemReason(int error) {
+    return error != 0 ? std::string(std::strerror(error)) : std::string("the system gives no reason");
 }
 
 }  // namespace
@@ -99,16 +114,17 @@ std::string findVirtualSideFile(const std::string& imagePath, const std::string&
 }
 
 std::unique_ptr<StagedSideFiles> StagedSideFiles::stage(const std::string& imagePath, CSLConstList siblings,
-                                                        std::string& error) {
+                                                        StagingFailure& failure) {
     std::string folderTemplate = stagingParent() + "/geospot-XXXXXX";
     // mkdtemp makes the folder with mode 0700 under a name no other process has.
     if (::mkdtemp(folderTemplate.data()) == nullptr) {
-        error = "cannot make a temporary folder under " + stagingParent() + " for its side files";
+        failure = {true, "cannot make a temporary folder under " + stagingParent() +
+                             " for its side files: " + systemReason(errno)};
         return nullptr;
     }
     std::unique_ptr<StagedSideFiles> staged(new StagedSideFiles(folderTemplate, imagePath));
     for (const char* extension : rules::moduleSideExtensions) {
-        if (!staged->copySideFile(imagePath, extension, siblings, error)) {
+        if (!staged->copySideFile(imagePath, extension, siblings, failure)) {
             return nullptr;
         }
     }
@@ -132,7 +148,7 @@ std::string StagedSideFiles::stagedCopy(const std::string& extension) const {
 
 // A side file that is absent or no regular file is left out, as the module counts it absent.
 bool StagedSideFiles::copySideFile(const std::string& imagePath, const std::string& extension, CSLConstList siblings,
-                                   std::string& error) {
+                                   StagingFailure& failure) {
     std::string source = findVirtualSideFile(imagePath, extension, siblings);
     std::optional<std::uint64_t> size = regularFileSize(source);
     if (!size) {
@@ -141,13 +157,14 @@ bool StagedSideFiles::copySideFile(const std::string& imagePath, const std::stri
     std::string copy = joinedSidePath(modulePath_, extension);
     // Noted before the copy is written, so that a partial copy is removed too.
     copies_.push_back(copy);
-    CopyResult result = copyBytes(source, copy, std::min(*size, maxStagedSideFileBytes));
-    if (result == CopyResult::sourceFailed) {
-        error = "cannot read " + source + " whole";
-    } else if (result == CopyResult::copyFailed) {
-        error = "cannot write a copy of " + source + " under " + stagingParent();
+    CopyOutcome outcome = copyBytes(source, copy, std::min(*size, maxStagedSideFileBytes));
+    if (outcome.result == CopyResult::sourceFailed) {
+        failure = {false, "cannot read " + source + " whole"};
+    } else if (outcome.result == CopyResult::copyFailed) {
+        failure = {true,
+                   "cannot write a copy of " + source + " under " + folder_ + ": " + systemReason(outcome.systemError)};
     }
-    return result == CopyResult::copied;
+    return outcome.result == CopyResult::copied;
 }
 
 }  // namespace kaspotrd::gdal

@@ -28,14 +28,22 @@ inline constexpr std::uint64_t maxStagedSideFileBytes = std::uint64_t{rules::max
 // listing, the joined name or the extension in capitals, whichever VSIStatL finds first. Empty when none.
 std::string findVirtualSideFile(const std::string& imagePath, const std::string& extension, CSLConstList siblings);
 
+// Why the side files could not be staged.
+struct StagingFailure {
+    // This machine's fault: the folder could not be made, or could not take a copy (missing, full, read-only).
+    // Otherwise a side file could not be read whole through GDAL, which the archive or server answers for.
+    bool local = false;
+    std::string message;  // names the file or the folder, and for a local fault the system's reason
+};
+
 // The private folder with the copies; removed, with them, when this ends.
 class StagedSideFiles {
 public:
     // Copies the header and colour files of imagePath that are regular files into a new folder (mode 0700)
-    // under CPL_TMPDIR, else TMPDIR, else /tmp. Null, with the reason in error and nothing left behind, when the
-    // folder cannot be made or a file found cannot be read whole or copied.
+    // under CPL_TMPDIR, else TMPDIR, else /tmp. Null, with the reason in failure and nothing left behind, when
+    // the folder cannot be made or a file found cannot be read whole or copied.
     static std::unique_ptr<StagedSideFiles> stage(const std::string& imagePath, CSLConstList siblings,
-                                                  std::string& error);
+                                                  StagingFailure& failure);
     ~StagedSideFiles();
     StagedSideFiles(const StagedSideFiles&) = delete;
     StagedSideFiles& operator=(const StagedSideFiles&) = delete;
@@ -48,7 +56,7 @@ public:
 private:
     StagedSideFiles(std::string folder, const std::string& imagePath);
     bool copySideFile(const std::string& imagePath, const std::string& extension, CSLConstList siblings,
-                      std::string& error);
+                      StagingFailure& failure);
 
     std::string folder_;
     std::string modulePath_;

@@ -8,7 +8,6 @@ folder s3rver is installed into with npm."""
 
 import os
 import shutil
-import stat
 import tempfile
 import time
 import unittest
@@ -20,7 +19,7 @@ from osgeo import gdal
 import servers
 from geospot_files import is_ours
 from servers import config_options
-from virtual_fixtures import (copy_to_vsimem, open_ours, outcome, pack_tar, pack_zip, write_fixtures)
+from virtual_fixtures import (copy_to_vsimem, describe, open_ours, outcome, pack_tar, pack_zip, write_fixtures)
 
 gdal.UseExceptions()
 
@@ -131,26 +130,18 @@ class Archives(StagingChecks):
         with self.assertRaises(RuntimeError):
             open_ours(path)
 
-    def test_the_header_and_colour_table_are_staged_privately_and_nothing_else(self):
+    def test_the_side_files_are_staged_only_while_the_open_runs(self):
+        # Which copies are staged, where and how far is StagedSideFiles' own test (virtual_io_test.cpp); here the
+        # open dataset shows the colours the module read from them, and its rows, with the copies already gone.
         archive = "/vsizip/" + pack_zip(self.fixtures, self.workspace + "/staged.zip", zipfile.ZIP_DEFLATED)
-        cases = [("relief.bil", ["relief.clr", "relief.hdr"]), ("scene.bil", ["scene.hdr"]),
-                 ("capitals.bil", ["capitals.hdr", "capitals.pal"]),
-                 ("oversized.bil", ["oversized.clr", "oversized.hdr", "oversized.pal"])]
-        for name, staged in cases:
+        for name in ("relief.bil", "scene.bil", "capitals.bil", "oversized.bil"):
             with self.subTest(name):
                 dataset = open_ours(archive + "/tiles/" + name)
-                folders = os.listdir(self.staging_parent)
-                self.assertEqual(len(folders), 1)
-                folder = os.path.join(self.staging_parent, folders[0])
-                self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o700)
-                self.assertEqual(sorted(os.listdir(folder)), staged)
-                # A longer colour table is copied only as far as the module's limit and one byte beyond.
-                for copy in staged:
-                    self.assertLessEqual(os.path.getsize(os.path.join(folder, copy)), (1 << 20) + 1)
+                self.assertNothingStaged("opening " + name)
+                self.assertEqual(describe(dataset), self.on_disk[name][1])
                 # The staged names are for the module alone: the file list names the archive's members.
                 self.assertTrue(all(path.startswith(archive + "/tiles/") for path in dataset.GetFileList()))
                 dataset = None
-                self.assertNothingStaged("closing " + name)
 
     def test_an_image_replaced_in_memory_is_read_anew(self):
         # Each open stages its own copies: a header changed between two opens is the one the second sees.

@@ -8,9 +8,11 @@
 #include <cpl_vsi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -187,10 +189,10 @@ TEST(StagedSideFiles, CopiesTheSideFilesTheModuleWouldOpenUnderItsOwnNames) {
         }
         writeVsiFile(folder + "/scene.bil", "image bytes");
         CPLStringList siblings(VSIReadDir(folder.c_str()));
-        std::string error;
+        StagingFailure failure;
         std::unique_ptr<StagedSideFiles> staged =
-            StagedSideFiles::stage(folder + "/scene.bil", c.listed ? siblings.List() : nullptr, error);
-        ASSERT_NE(staged, nullptr) << error;
+            StagedSideFiles::stage(folder + "/scene.bil", c.listed ? siblings.List() : nullptr, failure);
+        ASSERT_NE(staged, nullptr) << failure.message;
         const std::string stagingFolder = CPLGetPath(staged->modulePath().c_str());
         EXPECT_EQ(CPLGetFilename(staged->modulePath().c_str()), std::string("scene.bil"));
         EXPECT_EQ(CPLGetPath(stagingFolder.c_str()), parent.path());
@@ -214,10 +216,10 @@ TEST(StagedSideFiles, GdalsListingIsBelievedWhereItIsGiven) {
     writeVsiFile("/vsimem/unlisted/scene.bil", "image bytes");
     CPLStringList siblings(VSIReadDir("/vsimem/unlisted"));
     writeVsiFile("/vsimem/unlisted/scene.hdr", "NCOLS 1\nNROWS 1\n");
-    std::string error;
+    StagingFailure failure;
     std::unique_ptr<StagedSideFiles> staged =
-        StagedSideFiles::stage("/vsimem/unlisted/scene.bil", siblings.List(), error);
-    ASSERT_NE(staged, nullptr) << error;
+        StagedSideFiles::stage("/vsimem/unlisted/scene.bil", siblings.List(), failure);
+    ASSERT_NE(staged, nullptr) << failure.message;
     EXPECT_EQ(staged->stagedCopy(".hdr"), "") << "GDAL's listing has no header: none is looked for";
     VSIRmdirRecursive("/vsimem/unlisted");
 }
@@ -227,9 +229,9 @@ TEST(StagedSideFiles, ALongerFileIsCopiedOneBytePastTheModulesLimit) {
     const std::string longText(static_cast<std::size_t>(maxStagedSideFileBytes) + 4096, '!');
     writeVsiFile("/vsimem/long/scene.hdr", "NCOLS 1\nNROWS 1\n" + longText);
     writeVsiFile("/vsimem/long/scene.clr", longText);
-    std::string error;
-    std::unique_ptr<StagedSideFiles> staged = StagedSideFiles::stage("/vsimem/long/scene.bil", nullptr, error);
-    ASSERT_NE(staged, nullptr) << error;
+    StagingFailure failure;
+    std::unique_ptr<StagedSideFiles> staged = StagedSideFiles::stage("/vsimem/long/scene.bil", nullptr, failure);
+    ASSERT_NE(staged, nullptr) << failure.message;
     for (const char* extension : {".hdr", ".clr"}) {
         std::string copy = readLocalFile(staged->stagedCopy(extension));
         EXPECT_EQ(copy.size(), maxStagedSideFileBytes) << extension;
@@ -242,14 +244,21 @@ TEST(StagedSideFiles, ALongerFileIsCopiedOneBytePastTheModulesLimit) {
 TEST(StagedSideFiles, AFailureLeavesNothingBehind) {
     StagingParent parent;
     writeVsiFile("/vsimem/failing/scene.hdr", "NCOLS 1\nNROWS 1\n");
-    {
-        // No folder to stage in.
-        CPLSetConfigOption("CPL_TMPDIR", (parent.path() + "/missing").c_str());
-        std::string error;
-        EXPECT_EQ(StagedSideFiles::stage("/vsimem/failing/scene.bil", nullptr, error), nullptr);
-        EXPECT_NE(error.find(parent.path() + "/missing"), std::string::npos) << error;
+    writeVsiFile(parent.path() + "/plain", "a file, no folder");
+    // No folder to stage in: this machine's fault, said with the folder and the system's reason.
+    const std::vector<std::pair<std::string, int>> unusableParents = {{parent.path() + "/missing", ENOENT},
+                                                                      {parent.path() + "/plain", ENOTDIR}};
+    for (const auto& [unusable, reason] : unusableParents) {
+        SCOPED_TRACE(unusable);
+        CPLSetConfigOption("CPL_TMPDIR", unusable.c_str());
+        StagingFailure failure;
+        EXPECT_EQ(StagedSideFiles::stage("/vsimem/failing/scene.bil", nullptr, failure), nullptr);
+        EXPECT_TRUE(failure.local);
+        EXPECT_NE(failure.message.find("under " + unusable + " "), std::string::npos) << failure.message;
+        EXPECT_NE(failure.message.find(std::strerror(reason)), std::string::npos) << failure.message;
         CPLSetConfigOption("CPL_TMPDIR", parent.path().c_str());
     }
+    VSIUnlink((parent.path() + "/plain").c_str());
     {
         // A colour file whose stored bytes are damaged: its size is known, its bytes cannot all be read, and
         // the header copied before it goes too.
@@ -266,13 +275,14 @@ TEST(StagedSideFiles, AFailureLeavesNothingBehind) {
         for (vsi_l_offset at = 60; at < 120; ++at) {
             bytes[at] ^= 0x5A;
         }
-        std::string error;
+        StagingFailure failure;
         CPLPushErrorHandler(CPLQuietErrorHandler);
         std::unique_ptr<StagedSideFiles> staged =
-            StagedSideFiles::stage("/vsizip/" + archive + "/scene.bil", nullptr, error);
+            StagedSideFiles::stage("/vsizip/" + archive + "/scene.bil", nullptr, failure);
         CPLPopErrorHandler();
         EXPECT_EQ(staged, nullptr);
-        EXPECT_NE(error.find("scene.clr whole"), std::string::npos) << error;
+        EXPECT_NE(failure.message.find("scene.clr whole"), std::string::npos) << failure.message;
+        EXPECT_FALSE(failure.local) << "the archive's fault, not this machine's";
     }
     EXPECT_EQ(listing(parent.path()), std::vector<std::string>());
     VSIRmdirRecursive("/vsimem/failing");
