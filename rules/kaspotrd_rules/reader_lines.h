@@ -4,7 +4,7 @@
 // Lines end at a line feed, a carriage return, or a pair of the two in either order. A zero byte ends its line's
 // text, and the next line starts after the line's end as usual. The reader takes the first 50 lines and stops at
 // the first line longer than 1000 bytes (that line not taken). Words are separated by blanks and tabs; a double
-// quote starts or ends a quoted part, which holds blanks and loses its quotes, and within it a backslash before a
+// quote starts or ends a quoted span, which holds blanks and loses its quotes, and within it a backslash before a
 // quote or a backslash stands for that character alone.
 #ifndef KASPOTRD_RULES_READER_LINES_H
 #define KASPOTRD_RULES_READER_LINES_H

@@ -41,12 +41,12 @@ TEST(ReaderLines, StopAfterFiftyLinesAndAtALineLongerThanAThousandBytes) {
     EXPECT_EQ(linesOf("a\n" + std::string(1001, 'x') + "\nb\n").size(), 1u);
 }
 
-TEST(ReaderLines, SplitInWordsAtBlanksAndTabsWithQuotedPartsWhole) {
+TEST(ReaderLines, SplitInWordsAtBlanksAndTabsWithQuotedSpansWhole) {
     using Words = std::vector<std::string>;
     EXPECT_EQ(linesOf("  NODATA\t -9 x\n")[0].words, (Words{"NODATA", "-9", "x"}));
     EXPECT_EQ(linesOf("\"NO DATA\" a\"b c\"d\n")[0].words, (Words{"NO DATA", "ab cd"}));
     EXPECT_EQ(linesOf("K \"a\\\"b\\\\c\\d\"\n")[0].words, (Words{"K", "a\"b\\c\\d"}));
-    EXPECT_EQ(linesOf("K \"\" v\n")[0].words, (Words{"K", "v"}));  // an empty quoted part is no word
+    EXPECT_EQ(linesOf("K \"\" v\n")[0].words, (Words{"K", "v"}));  // an empty quoted span is no word
 }
 
 TEST(ReaderValue, IsTheLastLinesSecondWordWhateverTheLetterCase) {
