@@ -3,6 +3,7 @@
 
 #include <cpl_string.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -49,6 +50,29 @@ GDALDataType gdalType(SampleType type) {
             break;
     }
     return GDT_Byte;
+}
+
+// text's lines as GDAL's own readers load a text file (CSLLoad): through an in-memory file, so that line ends
+// and zero bytes go as they go there.
+CPLStringList linesAsGdalReads(std::string text) {
+    const std::string memoryPath = CPLSPrintf("/vsimem/geospot_lines_%p.txt", static_cast<void*>(&text));
+    VSIFCloseL(VSIFileFromMemBuffer(memoryPath.c_str(), reinterpret_cast<GByte*>(text.data()),
+                                    static_cast<vsi_l_offset>(text.size()), FALSE));
+    CPLStringList lines(CSLLoad(memoryPath.c_str()));
+    VSIUnlink(memoryPath.c_str());
+    return lines;
+}
+
+// Whether the first line that begins with "Units" gives DS, seconds of arc, as its second word: GDAL's own reader
+// then scales the geotransform of a geographic reference to degrees.
+bool inSecondsOfArc(const CPLStringList& lines) {
+    for (int i = 0; i < lines.size(); ++i) {
+        if (EQUALN(lines[i], "Units", 5)) {
+            const CPLStringList words(CSLTokenizeString(lines[i]));
+            return words.size() > 1 && EQUAL(words[1], "DS");
+        }
+    }
+    return false;
 }
 
 bool hasBilExtension(const char* path) { return EQUAL(CPLGetExtension(path), "bil"); }
@@ -176,6 +200,13 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     if (!keys) {
         return declined(openInfo, why);
     }
+    if (!keys->layoutDifference.empty()) {
+        if (!onlyDriverAllowed(openInfo)) {
+            return declined(openInfo, keys->layoutDifference);
+        }
+        CPLDebug(driverName, "%s shown as the module reads it: %s", host::printableText(path).c_str(),
+                 host::printableText(keys->layoutDifference).c_str());
+    }
     if (!image->openReader(failure)) {
         return declined(openInfo, failure.message);
     }
@@ -243,6 +274,10 @@ void GeoSpotDataset::addBands(const HeaderKeys& keys) {
         if (format_.bits < 8) {
             rasterBand->SetMetadataItem("NBITS", std::to_string(format_.bits).c_str(), "IMAGE_STRUCTURE");
         }
+        // GDAL's way of telling signed bytes, as its own reader of this header family marks them.
+        if (format_.bits == 8 && keys.signedBytes) {
+            rasterBand->SetMetadataItem("PIXELTYPE", "SIGNEDBYTE", "IMAGE_STRUCTURE");
+        }
         SetBand(band, rasterBand);
     }
     if (format_.bandCount == 3) {
@@ -250,12 +285,20 @@ void GeoSpotDataset::addBands(const HeaderKeys& keys) {
     }
 }
 
-// The module's resolution tags, named as GDAL's TIFF driver names them.
+// The module's resolution tags, named as GDAL's TIFF driver names them. A resolution is a count of pixels per
+// unit: a negative pixel size (a south-up image's YDIM) gives its magnitude, which libtiff takes where it refuses
+// a negative one; one that is no finite number is left out.
 void GeoSpotDataset::addResolutionMetadata() {
     static const char* const unitNames[] = {"", "1 (unitless)", "2 (pixels/inch)", "3 (pixels/cm)"};
     const host::ImageTags& tags = image_->tags();
-    SetMetadataItem("TIFFTAG_XRESOLUTION", CPLSPrintf("%.9g", tags.xResolution.value_or(0.0F)));
-    SetMetadataItem("TIFFTAG_YRESOLUTION", CPLSPrintf("%.9g", tags.yResolution.value_or(0.0F)));
+    auto setResolution = [this](const char* name, std::optional<float> resolution) {
+        const double magnitude = std::fabs(static_cast<double>(resolution.value_or(0.0F)));
+        if (std::isfinite(magnitude)) {
+            SetMetadataItem(name, CPLSPrintf("%.9g", magnitude));
+        }
+    };
+    setResolution("TIFFTAG_XRESOLUTION", tags.xResolution);
+    setResolution("TIFFTAG_YRESOLUTION", tags.yResolution);
     std::uint32_t unit = tags.resolutionUnit.value_or(kaResolutionUnitNone);
     if (unit >= kaResolutionUnitNone && unit <= kaResolutionUnitCentimetre) {
         SetMetadataItem("TIFFTAG_RESOLUTIONUNIT", unitNames[unit]);
@@ -263,7 +306,8 @@ void GeoSpotDataset::addResolutionMetadata() {
 }
 
 // As GDAL's own reader of this header family: the header's georeferencing keys, or without them a world file
-// beside the image; the spatial reference from a ".prj" file.
+// beside the image; the spatial reference from a ".prj" file, or without one from the header's own projection
+// lines.
 void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
     if (keys.geoTransform) {
         transform_ = *keys.geoTransform;
@@ -271,7 +315,7 @@ void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
     } else {
         hasTransform_ = readWorldFile();
     }
-    readProjectionFile();
+    readSpatialReference(keys);
 }
 
 // The world file by the names GDAL's world file reader tries for a ".bil": ".blw", ".bilw", then ".wld". Its
@@ -297,17 +341,26 @@ bool GeoSpotDataset::readWorldFile() {
     return false;
 }
 
-void GeoSpotDataset::readProjectionFile() {
+void GeoSpotDataset::readSpatialReference(const HeaderKeys& keys) {
     std::string projectionPath = sideFilePath(".prj");
     std::string error;
     std::optional<std::string> text = readSideText(projectionPath, error);
-    if (!text) {
+    if (text) {
+        sideFiles_.push_back(projectionPath);
+    } else if (!keys.projectionText.empty()) {
+        text = keys.projectionText;
+    } else {
         return;
     }
-    sideFiles_.push_back(projectionPath);
-    CPLStringList lines(CSLTokenizeString2(text->c_str(), "\r\n", 0));
+    CPLStringList lines = linesAsGdalReads(*text);
     if (lines.List() == nullptr || spatialReference_.importFromESRI(lines.List()) != OGRERR_NONE) {
         spatialReference_.Clear();
+        return;
+    }
+    if (spatialReference_.IsGeographic() && inSecondsOfArc(lines)) {
+        for (double& term : transform_) {
+            term /= 3600.0;
+        }
     }
 }
 

@@ -71,7 +71,9 @@ private:
     void addResolutionMetadata();
     void readGeoreferencing(const HeaderKeys& keys);
     bool readWorldFile();
-    void readProjectionFile();
+    // From the ".prj" file, else from the header's own projection lines; a geotransform in seconds of arc
+    // (Units DS) is scaled to degrees, as GDAL's own reader scales it.
+    void readSpatialReference(const HeaderKeys& keys);
     void noteSideFile(const std::string& path);
 
     std::unique_ptr<host::OpenedImage> image_;

@@ -1,35 +1,127 @@
 // The header keys the driver needs beyond what the module's interface carries.
 #include "header_keys.h"
 
+#include <array>
 #include <cctype>
-#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "host/header_check.h"
+#include "kaspotrd_rules/ascii_case.h"
 #include "kaspotrd_rules/keyword_scan.h"
 #include "kaspotrd_rules/raster_layout.h"
+#include "kaspotrd_rules/reader_lines.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
 
 namespace {
 
-// The first letter of keyword's word, upper-cased; 0 when the key or its word is missing.
-char wordInitial(const char* keyword, const char* text, std::int32_t textLength) {
-    std::string word;
-    if (!rules::findWord(keyword, text, textLength, word) || word.empty()) {
-        return 0;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+using Lines = std::vector<rules::ReaderLine>;
+
+// The first letter of GDAL's reader's word for a key, upper-cased; 0 when it reads none.
+char wordInitial(const Lines& lines, const char* keyword) {
+    const std::string* word = rules::readerValue(lines, {keyword});
+    return word != nullptr ? static_cast<char>(std::toupper(static_cast<unsigned char>((*word)[0]))) : 0;
 }
 
-// keyword's number, when the key is there with a readable number.
-std::optional<double> findNumber(const char* keyword, const char* text, std::int32_t textLength) {
-    double value = std::nan("");
-    if (!rules::findDouble(keyword, text, textLength, value) || std::isnan(value)) {
-        return std::nullopt;
+// Why GDAL's reader lays out or encodes the samples otherwise than the module delivers them; empty when not.
+std::string readerEncodingRefusal(const Lines& lines) {
+    const std::string* layout = rules::readerValue(lines, {"LAYOUT"});
+    if (layout != nullptr &&
+        (rules::equalsIgnoringAsciiCase(*layout, "BIP") || rules::equalsIgnoringAsciiCase(*layout, "BSQ"))) {
+        return "GDAL's own reader takes the header's last LAYOUT, " + *layout + ", not band-interleaved by line";
     }
-    return value;
+    if (wordInitial(lines, "PIXELTYPE") == 'F') {
+        return "GDAL's own reader takes the header's last PIXELTYPE, " + *rules::readerValue(lines, {"PIXELTYPE"}) +
+               ", for floating-point samples";
+    }
+    return {};
+}
+
+struct LayoutKey {
+    const char* keyword;
+    std::int32_t moduleValue;
+};
+
+// The layout keys as the module read them, BAND_RGB as its reader reads it.
+std::array<LayoutKey, 9> moduleLayout(const char* text, std::int32_t textLength, const rules::RasterLayout& layout) {
+    std::int32_t bandOrder = rules::defaultBandOrderCode;
+    rules::findLong("BAND_RGB", text, textLength, bandOrder);
+    return {{{"NCOLS", layout.width},
+             {"NROWS", layout.height},
+             {"NBITS", layout.bitsPerSample},
+             {"NBANDS", layout.bandCount},
+             {"SKIPBYTES", layout.skipBytes},
+             {"BANDROWBYTES", layout.bandRowBytes},
+             {"TOTALROWBYTES", layout.totalRowBytes},
+             {"RECORDSKIPBYTES", layout.recordSkipBytes},
+             {"BAND_RGB", bandOrder}}};
+}
+
+// Whether GDAL's reader opens a header at all: it needs NCOLS and NROWS, each above 0.
+bool readerOpens(const Lines& lines) {
+    for (const char* keyword : {"NCOLS", "NROWS"}) {
+        const std::string* word = rules::readerValue(lines, {keyword});
+        if (word == nullptr) {
+            return false;
+        }
+        std::optional<std::int32_t> value = rules::plainInteger(*word);
+        if (value && *value <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How the module, which takes a key's first line (keyword_scan.h), reads a layout key otherwise than GDAL's
+// reader, which takes its last (a key written twice, after a zero byte, indented, with no blank after it...);
+// empty when they read every one alike, or when GDAL's reader cannot open the header at all.
+std::string layoutReadOtherwise(const char* text, std::int32_t textLength, const Lines& lines,
+                                const rules::RasterLayout& layout) {
+    if (!readerOpens(lines)) {
+        return {};
+    }
+    for (const LayoutKey& key : moduleLayout(text, textLength, layout)) {
+        const std::string* word = rules::readerValue(lines, {key.keyword});
+        const std::string moduleReading = std::string(key.keyword) + " " + std::to_string(key.moduleValue);
+        if (word == nullptr) {
+            if (rules::locateKeyword(key.keyword, text, textLength) != nullptr) {
+                return "the module reads " + moduleReading + " where GDAL's own reader reads no " + key.keyword;
+            }
+            continue;
+        }
+        std::optional<std::int32_t> value = rules::plainInteger(*word);
+        if (!value || *value != key.moduleValue) {
+            return "the module reads " + moduleReading + ", GDAL's own reader " + key.keyword + " " + *word;
+        }
+    }
+    return {};
+}
+
+bool hasProjectionLine(const Lines& lines) {
+    for (const rules::ReaderLine& line : lines) {
+        if (line.words.size() >= 2 && rules::equalsIgnoringAsciiCase(line.words[0], "Projection")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// GDAL's reader's no-data value, which must be a plain number to be read alike; false when it is not.
+bool readNoData(const Lines& lines, std::optional<double>& noData, std::string& error) {
+    const std::string* word = rules::readerValue(lines, {"NODATA_VALUE", "NODATA"});
+    if (word == nullptr) {
+        return true;
+    }
+    noData = rules::plainDecimal(*word);
+    if (!noData) {
+        error = "GDAL's own reader may read the header's no-data value " + *word + " otherwise";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -41,25 +133,31 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
         return std::nullopt;
     }
     error = host::encodingRefusal(text, textLength);
-    if (!error.empty()) {
+    const Lines lines = rules::readerLines(text, static_cast<std::size_t>(textLength));
+    if (error.empty()) {
+        error = readerEncodingRefusal(lines);
+    }
+    if (!error.empty() || !readNoData(lines, keys.noData, error)) {
         return std::nullopt;
     }
-    char byteOrder = wordInitial("BYTEORDER", text, textLength);
+    const char byteOrder = wordInitial(lines, "BYTEORDER");
     keys.bigEndian = byteOrder != 'I' && byteOrder != 'L';
-    // Both spellings, as GDAL's own reader takes them; "NODATA" alone would also match the longer key's line.
-    keys.noData = findNumber("NODATA_VALUE", text, textLength);
-    if (!keys.noData) {
-        keys.noData = findNumber("NODATA", text, textLength);
-    }
-    // As GDAL's own reader of this header family: a negative no-data value without a pixel type means signed.
-    char pixelType = wordInitial("PIXELTYPE", text, textLength);
-    keys.signedSamples = pixelType == 'S' || (pixelType == 0 && keys.noData && *keys.noData < 0);
-    rules::HeaderGeoreferencing georeferencing = rules::readGeoreferencingKeys(text, textLength, keys.layout.height);
+    // As GDAL's reader: a negative no-data value without a pixel type means signed.
+    const char pixelType = wordInitial(lines, "PIXELTYPE");
+    keys.pixelTypeSigned = pixelType == 'S';
+    keys.signedSamples = keys.pixelTypeSigned || (pixelType == 0 && keys.noData && *keys.noData < 0);
+    const std::optional<std::string> pixelTypeLine = rules::readerLineRest(lines, "PIXELTYPE");
+    keys.signedBytes = pixelTypeLine && rules::equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
+    rules::HeaderGeoreferencing georeferencing = rules::readGeoreferencing(lines, keys.layout.height);
     if (!georeferencing.certain) {
         error = georeferencing.why;
         return std::nullopt;
     }
     keys.geoTransform = georeferencing.geoTransform;
+    if (hasProjectionLine(lines)) {
+        keys.projectionText.assign(text, static_cast<std::size_t>(textLength));
+    }
+    keys.layoutDifference = layoutReadOtherwise(text, textLength, lines, keys.layout);
     return keys;
 }
 

@@ -13,21 +13,26 @@
 
 namespace kaspotrd::gdal {
 
+// Beyond the layout, each key as GDAL's own reader of this header family takes it (rules/reader_lines.h).
 struct HeaderKeys {
     rules::RasterLayout layout;    // NCOLS, NROWS, NBITS, NBANDS and the row sizes, with the module's defaults
     bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
-    bool signedSamples = false;    // PIXELTYPE SIGNEDINT
+    bool pixelTypeSigned = false;  // PIXELTYPE's word begins with S
+    bool signedSamples = false;    // that, or without PIXELTYPE a negative no-data value: Int16 for 16 bits
+    bool signedBytes = false;      // PIXELTYPE SIGNEDINT, which makes byte bands PIXELTYPE=SIGNEDBYTE
     std::optional<double> noData;  // NODATA or NODATA_VALUE
     std::optional<rules::GeoTransform> geoTransform;  // as GDAL's own reader gives it; none: a world file may
+    std::string projectionText;    // the whole header when it has a Projection line: the SRS without a ".prj"
+    std::string layoutDifference;  // how the module reads a layout key otherwise than GDAL's reader; empty if alike
 };
 
 // The keys of the header at headerPath; empty, with the reason in error, when it is no regular file, cannot be
 // read, is longer than the 1 MiB the module reads, lacks NCOLS or NROWS, or describes samples the module does
-// not deliver as they are (host::encodingRefusal: a LAYOUT other than BIL, PIXELTYPE FLOAT), or has a
-// georeferencing key GDAL's own reader might read otherwise.
+// not deliver as they are (host::encodingRefusal, or GDAL's reader's own LAYOUT and PIXELTYPE: a layout other
+// than BIL, floating-point samples), or has a no-data value or georeferencing key that is no plain number.
 std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error);
 
-// The same from a zero-terminated header text of textLength bytes.
+// The same from a zero-terminated header text of textLength bytes, zero bytes within it included.
 std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error);
 
 }  // namespace kaspotrd::gdal

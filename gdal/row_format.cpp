@@ -47,6 +47,12 @@ std::optional<RowFormat> planOneBand(RowFormat format, const HeaderKeys& keys, s
               " need";
         return std::nullopt;
     }
+    // GDAL's reader makes such a header signed bytes; the module delivers each sample unsigned.
+    if (format.bits < 8 && keys.pixelTypeSigned) {
+        why = "a signed PIXELTYPE with NBITS " + std::to_string(format.bits) +
+              ": signed samples of fewer than 8 bits are not supported";
+        return std::nullopt;
+    }
     if (format.bits == 16) {
         format.sampleType = keys.signedSamples ? SampleType::int16 : SampleType::uint16;
     }

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "kaspotrd_rules/reader_lines.h"
 
 namespace kaspotrd::rules {
 
@@ -14,13 +17,17 @@ namespace kaspotrd::rules {
 using GeoTransform = std::array<double, 6>;
 
 struct HeaderGeoreferencing {
-    bool certain = true;                       // false: a key GDAL's reader might read otherwise (why says which)
+    bool certain = true;                       // false: a value GDAL's reader might read otherwise (why says which)
     std::optional<GeoTransform> geoTransform;  // none: every key absent or at its default, so a world file may
     std::string why;
 };
 
-// From ULXMAP, ULYMAP, XDIM, YDIM, CELLSIZE, XLLCORNER, XLLCENTER, YLLCORNER and YLLCENTER in their line order
-// in the zero-terminated text of textLength bytes, for an image of rows rows.
+// From ULXMAP, ULYMAP, XDIM, YDIM, CELLSIZE, XLLCORNER, XLLCENTER, YLLCORNER and YLLCENTER as GDAL's reader
+// takes them from the header's lines (reader_lines.h), in line order, a later line overriding an earlier one,
+// for an image of rows rows. Uncertain when a key's value is no plain decimal number.
+HeaderGeoreferencing readGeoreferencing(const std::vector<ReaderLine>& lines, std::int32_t rows);
+
+// The same from the header text of textLength bytes, zero bytes included.
 HeaderGeoreferencing readGeoreferencingKeys(const char* text, std::int32_t textLength, std::int32_t rows);
 
 }  // namespace kaspotrd::rules

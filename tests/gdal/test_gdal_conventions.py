@@ -120,17 +120,21 @@ class NeverWorse(TemporaryFolder):
             ("corners_at_the_default", ["XLLCORNER 0.5", "YLLCORNER -2.5"], world, "GeoSPOT",
              [500000, 30, 0, 5200030, 0, -30]),
             ("centres_at_the_default", ["XLLCENTER 0.5", "YLLCENTER -1.5", "CELLSIZE 1"], {}, "GeoSPOT", []),
-            # Keys GDAL's own reader could read otherwise than the driver: left to it.
-            ("repeated", ["XLLCORNER 100", "YLLCORNER 200", "XLLCORNER 300"], {}, "EHdr", None),
-            ("indented", ["  XLLCORNER 100", "YLLCORNER 200"], {}, "EHdr", None),
-            ("no_blank", ["XLLCORNER=100", "YLLCORNER 200"], {}, "EHdr", None),
+            # Keys where GDAL's own reader takes them and as it takes them: the last line, any indentation, whole
+            # words only, its first 50 lines before any longer than 1000 bytes.
+            ("repeated", ["XLLCORNER 100", "YLLCORNER 200", "XLLCORNER 300"], {}, "GeoSPOT",
+             [300, 1, 0, 203, 0, -1]),
+            ("indented", ["  XLLCORNER 100", "YLLCORNER 200"], {}, "GeoSPOT", [100, 1, 0, 203, 0, -1]),
+            ("no_blank", ["XLLCORNER=100", "YLLCORNER 200"], {}, "GeoSPOT", [0.5, 1, 0, 203, 0, -1]),
+            ("longer_word", ["XLLCORNERS 100", "CELLSIZE 10"], {}, "GeoSPOT", None),
+            ("past_line_fifty", filler + ["XLLCORNER 100", "YLLCORNER 200"], {}, "GeoSPOT", []),
+            ("after_a_long_line", ["NOTE " + "x" * 1000, "XLLCORNER 100", "YLLCORNER 200"], {}, "GeoSPOT", []),
+            ("within_another_line", ["NOTE XLLCORNER 100", "CELLSIZE 10"], {}, "GeoSPOT", None),
+            # Numbers GDAL's own reader could read otherwise than the driver: left to it.
             ("decimal_comma", ["XLLCORNER 100,5", "YLLCORNER 200"], {}, "EHdr", None),
             ("hexadecimal", ["XLLCORNER 0x64", "YLLCORNER 200"], {}, "EHdr", None),
             ("not_a_number", ["XLLCORNER east", "YLLCORNER 200"], {}, "EHdr", None),
-            ("longer_word", ["XLLCORNERS 100", "CELLSIZE 10"], {}, "EHdr", None),
-            ("past_line_fifty", filler + ["XLLCORNER 100", "YLLCORNER 200"], {}, "EHdr", None),
-            ("after_a_long_line", ["NOTE " + "x" * 1000, "XLLCORNER 100", "YLLCORNER 200"], {}, "EHdr", None),
-            ("within_another_line", ["NOTE XLLCORNER 100", "CELLSIZE 10"], {}, "EHdr", None),
+            ("a_word_in_quotes", ['XLLCORNER "100 5"', "YLLCORNER 200"], {}, "EHdr", None),
         ]
         paths = [self.image(name, layout_header(4, 3, "NBITS 8", *keys), bytes(range(12)), side)
                  for name, keys, side, _, _ in cases]

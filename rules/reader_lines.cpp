@@ -1,0 +1,164 @@
+// The header as GDAL's own reader of this header family reads it.
+#include "kaspotrd_rules/reader_lines.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "kaspotrd_rules/ascii_case.h"
+#include "kaspotrd_rules/number_scan.h"
+
+namespace kaspotrd::rules {
+
+namespace {
+
+constexpr std::size_t readerLineCount = 50;
+constexpr std::size_t readerLineBytes = 1000;
+
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+// The words of line as the reader splits them: at blanks and tabs outside double quotes, empty words dropped.
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (!quoted && (c == ' ' || c == '\t')) {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+            continue;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted && c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+            ++i;
+        }
+        word.push_back(line[i]);
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the digits from p on are at least one, advancing p past them.
+bool skipDigits(const char*& p) {
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+    }
+    return p != start;
+}
+
+}  // namespace
+
+std::vector<ReaderLine> readerLines(const char* text, std::size_t length) {
+    std::vector<ReaderLine> lines;
+    std::size_t start = 0;
+    while (start < length && lines.size() < readerLineCount) {
+        std::size_t end = start;
+        while (end < length && !isLineBreak(text[end])) {
+            ++end;
+        }
+        std::string line(text + start, end - start);
+        line.resize(std::strlen(line.c_str()));  // the line's text ends at a zero byte
+        if (line.size() > readerLineBytes) {
+            break;
+        }
+        const bool pair = end + 1 < length && isLineBreak(text[end + 1]) && text[end + 1] != text[end];
+        start = end + (pair ? 2 : 1);
+        lines.push_back({line, splitWords(line)});
+    }
+    return lines;
+}
+
+const std::string* readerValue(const std::vector<ReaderLine>& lines, std::initializer_list<const char*> keywords) {
+    const std::string* value = nullptr;
+    for (const ReaderLine& line : lines) {
+        if (line.words.size() < 2) {
+            continue;
+        }
+        for (const char* keyword : keywords) {
+            if (equalsIgnoringAsciiCase(line.words[0], keyword)) {
+                value = &line.words[1];
+            }
+        }
+    }
+    return value;
+}
+
+std::optional<std::string> readerLineRest(const std::vector<ReaderLine>& lines, const char* keyword) {
+    const std::size_t length = std::strlen(keyword);
+    for (const ReaderLine& line : lines) {
+        if (line.text.size() > length && startsWithIgnoringAsciiCase(line.text.c_str(), keyword, length) &&
+            isCSpace(line.text[length])) {
+            std::size_t rest = length;
+            while (rest < line.text.size() && isCSpace(line.text[rest])) {
+                ++rest;
+            }
+            return line.text.substr(rest);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> plainDecimal(const std::string& word) {
+    const char* p = word.c_str();
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    const bool whole = skipDigits(p);
+    bool fraction = false;
+    if (*p == '.') {
+        ++p;
+        fraction = skipDigits(p);
+    }
+    if (!whole && !fraction) {
+        return std::nullopt;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') {
+            ++p;
+        }
+        if (!skipDigits(p)) {
+            return std::nullopt;
+        }
+    }
+    double value = 0.0;
+    if (*p != '\0' || scanDouble(word.c_str(), value) == nullptr) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::int32_t> plainInteger(const std::string& word) {
+    const char* p = word.c_str();
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') {
+        ++p;
+    }
+    const char* digits = p;
+    if (!skipDigits(p) || *p != '\0') {
+        return std::nullopt;
+    }
+    // Past 2^31 the word is no 32-bit integer: the sum stops growing there, before it could overflow.
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + (negative ? 1 : 0);
+    std::int64_t value = 0;
+    for (const char* d = digits; d != p; ++d) {
+        value = value * 10 + (*d - '0');
+        if (value > limit) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+}  // namespace kaspotrd::rules
