@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "band_values.h"
 #include "host/opened_image.h"
 #include "row_format.h"
 #include "virtual_image.h"
@@ -67,7 +68,11 @@ private:
     // list is not listed here for each image either. The header is found as the module finds it, whatever the
     // folder.
     std::string sideFilePath(const char* extension) const;
-    void addBands(const HeaderKeys& keys);
+    // The bands with their colours and statistics, headerSource the header the keys came from; how GDAL's own
+    // reader shows them otherwise, empty when alike.
+    std::string addBands(const HeaderKeys& keys, const std::string& headerSource);
+    // The colour file the module read: its ".clr", else its ".pal", on the image's own path; empty for none.
+    std::string moduleColourFile() const;
     void addResolutionMetadata();
     void readGeoreferencing(const HeaderKeys& keys);
     bool readWorldFile();
@@ -85,13 +90,13 @@ private:
     bool hasTransform_ = false;
     OGRSpatialReference spatialReference_;
     GDALColorTable colorTable_;
-    std::vector<std::string> sideFiles_;  // the header, colour file, ".prj" and world file, as found
+    std::vector<std::string> sideFiles_;  // the header, colour files, ".stx", ".prj" and world file, as found
 };
 
 class GeoSpotBand final : public GDALPamRasterBand {
 public:
     GeoSpotBand(GeoSpotDataset* dataset, int bandNumber, GDALDataType type, const GDALColorTable* colorTable,
-                std::optional<double> noData);
+                std::optional<double> noData, BandStatistics statistics);
 
     CPLErr IReadBlock(int blockX, int blockY, void* image) override;
     // As the dataset's: whole rows past the block cache (whole_rows.cpp).
@@ -103,10 +108,17 @@ public:
     // A no-data value stored beside the image (".aux.xml") first, as GDAL's own readers let it stand; else the
     // header's.
     double GetNoDataValue(int* hasNoData) override;
+    // As GDAL's own reader: the ".stx" file's or the header's values first, then those stored beside the image
+    // or computed; statistics computed then stand for the minimum and maximum too.
+    double GetMinimum(int* success) override;
+    double GetMaximum(int* success) override;
+    CPLErr GetStatistics(int approxOK, int force, double* minimum, double* maximum, double* mean,
+                         double* standardDeviation) override;
 
 private:
     const GDALColorTable* colorTable_;
     std::optional<double> noData_;
+    BandStatistics statistics_;
 };
 
 }  // namespace kaspotrd::gdal
