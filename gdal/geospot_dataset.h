@@ -1,5 +1,5 @@
-// A GeoSPOT image as a GDAL dataset: the module's reader behind it, one palette band or red, green and blue
-// bands, one row per block; the side files, overviews and PAM values as GDAL's own raw readers keep them.
+// A GeoSPOT image as a GDAL dataset: the module's reader behind it, one band or red, green and blue bands, one
+// row per block; the side files, overviews and PAM values as GDAL's own raw readers keep them.
 #ifndef KASPOTRD_GDAL_GEOSPOT_DATASET_H
 #define KASPOTRD_GDAL_GEOSPOT_DATASET_H
 
