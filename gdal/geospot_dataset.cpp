@@ -11,6 +11,8 @@
 
 #include "host/palette.h"
 #include "host/printable_text.h"
+#include "kaspotrd_rules/keyword_scan.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "kaspotrd_rules/side_files.h"
 #include "module_library.h"
 #include "virtual_image.h"
@@ -20,25 +22,6 @@
 namespace kaspotrd::gdal {
 
 namespace {
-
-// The module's colour map, or the grey ramp when it lends none, as a GDAL colour table.
-void copyColorMap(const host::Palette& palette, GDALColorTable& table) {
-    for (std::uint32_t index = 0; index < kaColorMapEntries; ++index) {
-        const KaColorEntry& colour = palette[index];
-        GDALColorEntry entry{colour.red, colour.green, colour.blue, 255};
-        table.SetColorEntry(static_cast<int>(index), &entry);
-    }
-}
-
-// The 2^bits values of a sub-byte sample spread from black to white: value v is grey v * 255 / (2^bits - 1).
-void scaledGreyTable(std::uint32_t bits, GDALColorTable& table) {
-    const int top = (1 << bits) - 1;
-    for (int value = 0; value <= top; ++value) {
-        auto grey = static_cast<short>(value * 255 / top);
-        GDALColorEntry entry{grey, grey, grey, 255};
-        table.SetColorEntry(value, &entry);
-    }
-}
 
 GDALDataType gdalType(SampleType type) {
     switch (type) {
@@ -73,6 +56,13 @@ bool inSecondsOfArc(const CPLStringList& lines) {
         }
     }
     return false;
+}
+
+// Whether the header's BAND_RGB stores the blue band first, as the module reads it.
+bool blueFirst(const std::string& headerText) {
+    std::int32_t code = rules::defaultBandOrderCode;
+    rules::findLong("BAND_RGB", headerText.c_str(), static_cast<std::int32_t>(headerText.size()), code);
+    return rules::bandOrderFor(code) == rules::BandOrder::blueFirst;
 }
 
 bool hasBilExtension(const char* path) { return EQUAL(CPLGetExtension(path), "bil"); }
@@ -195,8 +185,8 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     std::string headerPath = onVirtualPath
                                  ? findVirtualSideFile(path, rules::headerExtension, openInfo->GetSiblingFiles())
                                  : rules::existingSidePath(path, rules::headerExtension).value_or(std::string());
-    std::optional<HeaderKeys> keys =
-        readHeaderKeys(onVirtualPath ? recognised.staged->stagedCopy(rules::headerExtension) : headerPath, why);
+    const std::string headerSource = onVirtualPath ? recognised.staged->stagedCopy(rules::headerExtension) : headerPath;
+    std::optional<HeaderKeys> keys = readHeaderKeys(headerSource, why);
     if (!keys) {
         return declined(openInfo, why);
     }
@@ -210,6 +200,8 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     if (!image->openReader(failure)) {
         return declined(openInfo, failure.message);
     }
+    std::string unread;
+    const std::string headerText = readSideText(headerSource, unread).value_or(std::string());
     // Nothing reads the copies again (the reader's colour map is copied out at its open): they go now rather
     // than at the close, so that a process killed while the dataset is open leaves none behind.
     recognised.staged.reset();
@@ -225,7 +217,14 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
         new GeoSpotDataset(std::move(recognised.image), *planned, openInfo->GetSiblingFiles()));
     dataset->SetDescription(path);
     dataset->noteSideFile(headerPath);
-    dataset->addBands(*keys);
+    const std::string difference = dataset->addBands(*keys, headerText);
+    if (!difference.empty()) {
+        if (!onlyDriverAllowed(openInfo)) {
+            return declined(openInfo, difference);
+        }
+        CPLDebug(driverName, "%s: shown as the module reads it, not as GDAL's own reader: %s",
+                 host::printableText(path).c_str(), host::printableText(difference).c_str());
+    }
     dataset->addResolutionMetadata();
     dataset->readGeoreferencing(*keys);
     dataset->siblings_.Clear();  // the side files are found: the folder's listing is not held as long as the dataset
@@ -247,30 +246,45 @@ std::string GeoSpotDataset::sideFilePath(const char* extension) const {
 }
 
 void GeoSpotDataset::noteSideFile(const std::string& path) {
-    if (isReadableSideFile(path)) {
+    if (regularFileSize(path)) {
         sideFiles_.push_back(path);
     }
 }
 
-// One band of 8 bits or fewer is a palette band: the module's colour map, or for sub-byte samples without a
-// colour file (the module lends the grey ramp) their values spread from black to white.
-void GeoSpotDataset::addBands(const HeaderKeys& keys) {
-    GDALDataType type = gdalType(format_.sampleType);
-    const GDALColorTable* palette = nullptr;
-    if (format_.bandCount == 1 && format_.bits <= 8) {
-        const host::Palette& lent = image_->palette();
-        if (format_.bits < 8 && host::isGreyRamp(lent)) {
-            scaledGreyTable(format_.bits, colorTable_);
-        } else {
-            copyColorMap(lent, colorTable_);
-        }
-        palette = &colorTable_;
-        for (const char* extension : rules::colorTableExtensions) {
-            noteSideFile(sideFilePath(extension));
+std::string GeoSpotDataset::moduleColourFile() const {
+    for (const char* extension : rules::colorTableExtensions) {
+        // On a virtual path the module read the copy of what findVirtualSideFile found, where that was a
+        // regular file.
+        const std::string path = isVirtualPath(GetDescription())
+                                     ? sideFilePath(extension)
+                                     : rules::existingSidePath(GetDescription(), extension).value_or(std::string());
+        if (!path.empty() && regularFileSize(path)) {
+            return path;
         }
     }
+    return {};
+}
+
+// Colours and statistics as GDAL's own reader shows them where the driver can show them alike (band_values.h).
+std::string GeoSpotDataset::addBands(const HeaderKeys& keys, const std::string& headerText) {
+    // The module reads a colour file for one band only; GDAL's own reader reads its ".clr" for any image.
+    ColourFiles colourFiles{format_.bandCount == 1 ? moduleColourFile() : std::string(),
+                            ehdrSidePath(GetDescription(), "clr")};
+    BandColours colours = chooseColours(format_, image_->palette(), colourFiles);
+    const GDALColorTable* palette = nullptr;
+    if (colours.table) {
+        colorTable_ = std::move(*colours.table);
+        palette = &colorTable_;
+    }
+    const std::string stxFile = ehdrSidePath(GetDescription(), "stx");
+    ImageStatistics statistics = readStatistics(headerText, stxFile, format_, keys.noData, blueFirst(headerText));
+    for (const std::string& side : {colourFiles.module, colourFiles.ehdr, stxFile}) {
+        noteSideFile(side);
+    }
+    GDALDataType type = gdalType(format_.sampleType);
     for (int band = 1; band <= static_cast<int>(format_.bandCount); ++band) {
-        auto* rasterBand = new GeoSpotBand(this, band, type, palette, keys.noData);
+        const BandStatistics& values = statistics.bands[static_cast<std::size_t>(band - 1)];
+        auto* rasterBand = new GeoSpotBand(this, band, type, palette, keys.noData, values);
         if (format_.bits < 8) {
             rasterBand->SetMetadataItem("NBITS", std::to_string(format_.bits).c_str(), "IMAGE_STRUCTURE");
         }
@@ -278,11 +292,18 @@ void GeoSpotDataset::addBands(const HeaderKeys& keys) {
         if (format_.bits == 8 && keys.signedBytes) {
             rasterBand->SetMetadataItem("PIXELTYPE", "SIGNEDBYTE", "IMAGE_STRUCTURE");
         }
+        if (!values.stretchMinimum.empty()) {
+            rasterBand->SetMetadataItem("STRETCHMIN", values.stretchMinimum.c_str(), "RENDERING_HINTS");
+        }
+        if (!values.stretchMaximum.empty()) {
+            rasterBand->SetMetadataItem("STRETCHMAX", values.stretchMaximum.c_str(), "RENDERING_HINTS");
+        }
         SetBand(band, rasterBand);
     }
     if (format_.bandCount == 3) {
         SetMetadataItem("INTERLEAVE", "PIXEL", "IMAGE_STRUCTURE");
     }
+    return !colours.difference.empty() ? colours.difference : statistics.difference;
 }
 
 // The module's resolution tags, named as GDAL's TIFF driver names them. A resolution is a count of pixels per
@@ -421,8 +442,8 @@ const std::uint8_t* GeoSpotDataset::rowAt(int row) {
 }
 
 GeoSpotBand::GeoSpotBand(GeoSpotDataset* dataset, int bandNumber, GDALDataType type, const GDALColorTable* colorTable,
-                         std::optional<double> noData)
-    : colorTable_(colorTable), noData_(noData) {
+                         std::optional<double> noData, BandStatistics statistics)
+    : colorTable_(colorTable), noData_(noData), statistics_(std::move(statistics)) {
     poDS = dataset;
     nBand = bandNumber;
     eDataType = type;
@@ -452,7 +473,8 @@ GDALColorInterp GeoSpotBand::GetColorInterpretation() {
         static const GDALColorInterp colours[] = {GCI_RedBand, GCI_GreenBand, GCI_BlueBand};
         return colours[nBand - 1];
     }
-    return colorTable_ != nullptr ? GCI_PaletteIndex : GCI_GrayIndex;
+    // Without a colour table undefined, as GDAL's own reader has a band of one-band image.
+    return colorTable_ != nullptr ? GCI_PaletteIndex : GCI_Undefined;
 }
 
 GDALColorTable* GeoSpotBand::GetColorTable() { return const_cast<GDALColorTable*>(colorTable_); }
@@ -470,6 +492,49 @@ double GeoSpotBand::GetNoDataValue(int* hasNoData) {
         *hasNoData = noData_ ? TRUE : FALSE;
     }
     return noData_.value_or(0.0);
+}
+
+double GeoSpotBand::GetMinimum(int* success) {
+    if (!statistics_.minimum) {
+        return GDALPamRasterBand::GetMinimum(success);
+    }
+    if (success != nullptr) {
+        *success = TRUE;
+    }
+    return *statistics_.minimum;
+}
+
+double GeoSpotBand::GetMaximum(int* success) {
+    if (!statistics_.maximum) {
+        return GDALPamRasterBand::GetMaximum(success);
+    }
+    if (success != nullptr) {
+        *success = TRUE;
+    }
+    return *statistics_.maximum;
+}
+
+CPLErr GeoSpotBand::GetStatistics(int approxOK, int force, double* minimum, double* maximum, double* mean,
+                                  double* standardDeviation) {
+    if (!statistics_.complete()) {
+        double found[4] = {0, 0, 0, 0};
+        CPLErr result = GDALPamRasterBand::GetStatistics(approxOK, force, &found[0], &found[1], &found[2], &found[3]);
+        if (result != CE_None) {
+            return result;
+        }
+        statistics_.minimum = found[0];
+        statistics_.maximum = found[1];
+        statistics_.mean = found[2];
+        statistics_.standardDeviation = found[3];
+    }
+    for (auto [out, value] :
+         {std::pair{minimum, statistics_.minimum}, std::pair{maximum, statistics_.maximum},
+          std::pair{mean, statistics_.mean}, std::pair{standardDeviation, statistics_.standardDeviation}}) {
+        if (out != nullptr) {
+            *out = *value;
+        }
+    }
+    return CE_None;
 }
 
 }  // namespace kaspotrd::gdal

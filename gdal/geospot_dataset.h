@@ -1,5 +1,5 @@
-// A GeoSPOT image as a GDAL dataset: the module's reader behind it, one palette band or red, green and blue
-// bands, one row per block; the side files, overviews and PAM values as GDAL's own raw readers keep them.
+// A GeoSPOT image as a GDAL dataset: the module's reader behind it, one band or red, green and blue bands, one
+// row per block; the side files, overviews and PAM values as GDAL's own raw readers keep them.
 #ifndef KASPOTRD_GDAL_GEOSPOT_DATASET_H
 #define KASPOTRD_GDAL_GEOSPOT_DATASET_H
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "band_values.h"
 #include "host/opened_image.h"
 #include "row_format.h"
 
@@ -67,7 +68,11 @@ private:
     // list is not listed here for each image either. The header is found as the module finds it, whatever the
     // folder.
     std::string sideFilePath(const char* extension) const;
-    void addBands(const HeaderKeys& keys);
+    // The bands with their colours and statistics, headerText the header the keys came from; how GDAL's own
+    // reader shows them otherwise, empty when alike.
+    std::string addBands(const HeaderKeys& keys, const std::string& headerText);
+    // The colour file the module read: its ".clr", else its ".pal", on the image's own path; empty for none.
+    std::string moduleColourFile() const;
     void addResolutionMetadata();
     void readGeoreferencing(const HeaderKeys& keys);
     bool readWorldFile();
@@ -86,13 +91,13 @@ private:
     bool hasTransform_ = false;
     OGRSpatialReference spatialReference_;
     GDALColorTable colorTable_;
-    std::vector<std::string> sideFiles_;  // the header, colour file, ".prj" and world file, as found
+    std::vector<std::string> sideFiles_;  // the header, colour files, ".stx", ".prj" and world file, as found
 };
 
 class GeoSpotBand final : public GDALPamRasterBand {
 public:
     GeoSpotBand(GeoSpotDataset* dataset, int bandNumber, GDALDataType type, const GDALColorTable* colorTable,
-                std::optional<double> noData);
+                std::optional<double> noData, BandStatistics statistics);
 
     CPLErr IReadBlock(int blockX, int blockY, void* image) override;
     // As the dataset's: whole rows past the block cache (whole_rows.cpp).
@@ -104,10 +109,17 @@ public:
     // A no-data value stored beside the image (".aux.xml") first, as GDAL's own readers let it stand; else the
     // header's.
     double GetNoDataValue(int* hasNoData) override;
+    // As GDAL's own reader: the ".stx" file's or the header's values first, then those stored beside the image
+    // or computed; statistics computed then stand for the minimum and maximum too.
+    double GetMinimum(int* success) override;
+    double GetMaximum(int* success) override;
+    CPLErr GetStatistics(int approxOK, int force, double* minimum, double* maximum, double* mean,
+                         double* standardDeviation) override;
 
 private:
     const GDALColorTable* colorTable_;
     std::optional<double> noData_;
+    BandStatistics statistics_;
 };
 
 }  // namespace kaspotrd::gdal

@@ -267,7 +267,7 @@ class SideFiles(TemporaryFolder):
                     self.assertEqual(result.get("driver"), "GeoSPOT", result)
                     self.assertIsNone(result["srs"])
                     self.assertEqual(result["geotransform"], [])
-                    self.assertNotEqual(result["colours"][255], list(table[0]))
+                    self.assertIsNone(result["colours"])
                     self.assertNotIn(os.path.basename(side), [os.path.basename(f) for f in result["files"]])
 
 

@@ -148,12 +148,14 @@ class ColourTables(TemporaryFolder):
                 self.assertEqual(color_entries(band), expected)
                 numpy.testing.assert_array_equal(band.ReadAsArray(), [[5, 250]])
 
-    def test_without_a_usable_colour_file_the_grey_ramp(self):
-        short_table = color_file([(1, 2, 3)] * 10)
-        for name, side_files in (("none", {}), ("short_clr", {".clr": short_table})):
-            with self.subTest(name):
-                path = self.image(name, layout_header(3, 1), [0, 128, 255], side_files)
-                self.assertEqual(color_entries(self.first_band(path)), GREY_RAMP)
+    def test_without_a_colour_file_no_table_and_with_one_the_module_cannot_read_the_grey_ramp(self):
+        path = self.image("none", layout_header(3, 1), [0, 128, 255])
+        band = self.first_band(path)
+        self.assertIsNone(band.GetColorTable())
+        self.assertEqual(band.GetColorInterpretation(), gdal.GCI_Undefined)
+        # Ten lines are no table to the module, which lends the grey ramp; GeoSPOT alone shows that.
+        path = self.image("short_clr", layout_header(3, 1), [0, 128, 255], {".clr": color_file([(1, 2, 3)] * 10)})
+        self.assertEqual(color_entries(self.first_band(path)), GREY_RAMP)
 
 
 class RowOrder(TemporaryFolder):
