@@ -1,5 +1,12 @@
 // A GeoSPOT image as a GDAL dataset: the module's reader behind it, one band or red, green and blue bands, one
 // row per block; the side files, overviews and PAM values as GDAL's own raw readers keep them.
+//
+// The driver claims a file only where what it shows (samples, data type and signedness, colour table and
+// interpretation, georeferencing and SRS, no-data, statistics, file list, metadata) is what GDAL's own reader of
+// this header family (EHdr) shows, or where that reader is plainly wrong (padded rows, record skips, BAND_RGB,
+// ".pal", sub-byte samples, side files in another letter case, headers it cannot read). Otherwise it declines
+// without a word and GDAL's own reader opens the file, unless GeoSPOT is the one driver allowed: then it shows the
+// module's reading and says how the two differ in a debug line.
 #ifndef KASPOTRD_GDAL_GEOSPOT_DATASET_H
 #define KASPOTRD_GDAL_GEOSPOT_DATASET_H
 
