@@ -155,6 +155,38 @@ class BesideGdalsOwn(TemporaryFolder):
         self.assertTrue([m for m in said if "GDAL's own reader makes 8 entries" in m], said)
 
 
+class ColoursThroughRasterio(TemporaryFolder):
+    """rasterio shows a claimed image's colour map and colour interpretation as it shows them with EHdr alone."""
+
+    @staticmethod
+    def colours(path, driver=None):
+        import rasterio
+
+        with rasterio.open(path, **({"driver": driver} if driver else {})) as dataset:
+            try:
+                colormap = dataset.colormap(1)
+            except ValueError:  # rasterio's answer for a band without one
+                colormap = None
+            return dataset.driver, colormap, dataset.colorinterp, dataset.read()
+
+    def test_each_image_has_the_colours_it_has_with_gdal_alone(self):
+        try:
+            import rasterio  # noqa: F401
+        except ImportError:
+            self.skipTest("rasterio is not installed (Debian: python3-rasterio)")
+        sixteen = numpy.array([[0, 1], [2, 3]], dtype="<u2").tobytes()
+        for name, keys, data, side_files in (
+                ("grey_scan", [], [40, 50, 60, 80], {}),
+                ("full_table", [], [0, 1, 254, 255], {".clr": color_file(RAMP)}),
+                ("clr_beside_16_bits", ["NBITS 16", "BYTEORDER I"], sixteen, {".clr": ESRI_SEVEN})):
+            with self.subTest(name):
+                path = self.image(name, layout_header(2, 2, *keys), data, side_files)
+                (driver, *mine), (_, *alone) = self.colours(path), self.colours(path, "EHdr")
+                self.assertEqual(driver, "GeoSPOT")
+                self.assertEqual(mine[:2], alone[:2])
+                numpy.testing.assert_array_equal(mine[2], alone[2])
+
+
 class RenderedInQgis(TemporaryFolder):
     """QGIS draws each image as it draws it with GDAL alone."""
 

@@ -177,6 +177,43 @@ class HeaderSpellings(TemporaryFolder):
         self.assertEqual(resolutions(copy), [1.0, 1.0])
 
 
+def rasterio_view(path, driver=None):
+    """What a rasterio user sees of the image: the default drivers (the plug-in asked first) or the one named."""
+    import rasterio
+
+    with rasterio.open(path, **({"driver": driver} if driver else {})) as dataset:
+        return dataset.driver, {
+            "dtypes": dataset.dtypes,
+            "nodata": dataset.nodatavals,
+            "transform": tuple(dataset.transform) if dataset.transform != rasterio.Affine.identity() else None,
+            "crs": dataset.crs.to_wkt() if dataset.crs else None,
+            "pixels": dataset.read(),
+        }
+
+
+class ThroughRasterio(TemporaryFolder):
+    """The same spellings through rasterio: what the plug-in claims reads there as EHdr alone reads it."""
+
+    def test_each_spelling_reads_in_rasterio_as_with_gdals_own_reader(self):
+        try:
+            import rasterio  # noqa: F401
+        except ImportError:
+            self.skipTest("rasterio is not installed (Debian: python3-rasterio)")
+        for name, lines, data, side_files, driver in HeaderSpellings.cases:
+            with self.subTest(name):
+                path = HeaderSpellings.write(self, name, lines, data, side_files)
+                (shown_by, mine), (_, gdals) = rasterio_view(path), rasterio_view(path, "EHdr")
+                self.assertEqual(shown_by, driver)
+                for key in ("dtypes", "nodata", "crs"):
+                    self.assertEqual(mine[key], gdals[key], key)
+                if gdals["transform"] is None:
+                    self.assertIsNone(mine["transform"])
+                else:
+                    numpy.testing.assert_allclose(mine["transform"], gdals["transform"], rtol=1e-12)
+                self.assertEqual(mine["pixels"].dtype, gdals["pixels"].dtype)
+                numpy.testing.assert_array_equal(mine["pixels"], gdals["pixels"])
+
+
 class SignedBytesInRasterio(TemporaryFolder):
     def test_rasterio_reads_signed_bytes_as_int8_with_the_driver_as_without(self):
         try:
