@@ -35,6 +35,18 @@ GDALDataType gdalType(SampleType type) {
     return GDT_Byte;
 }
 
+// Signed bytes as GDAL's own reader of this header family gives them: a type of their own from GDAL 3.7 on, bytes
+// marked PIXELTYPE=SIGNEDBYTE before.
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 7, 0)
+GDALDataType bandType(const RowFormat& format, bool signedBytes) {
+    return format.bits == 8 && signedBytes ? GDT_Int8 : gdalType(format.sampleType);
+}
+constexpr bool signedBytesMarked = false;
+#else
+GDALDataType bandType(const RowFormat& format, bool) { return gdalType(format.sampleType); }
+constexpr bool signedBytesMarked = true;
+#endif
+
 // text's lines as GDAL's own readers load a text file (CSLLoad): through an in-memory file, so that line ends
 // and zero bytes go as they go there.
 CPLStringList linesAsGdalReads(std::string text) {
@@ -255,9 +267,9 @@ std::string GeoSpotDataset::moduleColourFile() const {
     for (const char* extension : rules::colorTableExtensions) {
         // On a virtual path the module read the copy of what findVirtualSideFile found, where that was a
         // regular file.
-        const std::string path = isVirtualPath(GetDescription())
-                                     ? sideFilePath(extension)
-                                     : rules::existingSidePath(GetDescription(), extension).value_or(std::string());
+        std::string path = isVirtualPath(GetDescription())
+                               ? sideFilePath(extension)
+                               : rules::existingSidePath(GetDescription(), extension).value_or(std::string());
         if (!path.empty() && regularFileSize(path)) {
             return path;
         }
@@ -273,7 +285,7 @@ std::string GeoSpotDataset::addBands(const HeaderKeys& keys, const std::string& 
     BandColours colours = chooseColours(format_, image_->palette(), colourFiles);
     const GDALColorTable* palette = nullptr;
     if (colours.table) {
-        colorTable_ = std::move(*colours.table);
+        colorTable_ = *colours.table;
         palette = &colorTable_;
     }
     const std::string stxFile = ehdrSidePath(GetDescription(), "stx");
@@ -281,15 +293,14 @@ std::string GeoSpotDataset::addBands(const HeaderKeys& keys, const std::string& 
     for (const std::string& side : {colourFiles.module, colourFiles.ehdr, stxFile}) {
         noteSideFile(side);
     }
-    GDALDataType type = gdalType(format_.sampleType);
+    GDALDataType type = bandType(format_, keys.signedBytes);
     for (int band = 1; band <= static_cast<int>(format_.bandCount); ++band) {
         const BandStatistics& values = statistics.bands[static_cast<std::size_t>(band - 1)];
         auto* rasterBand = new GeoSpotBand(this, band, type, palette, keys.noData, values);
         if (format_.bits < 8) {
             rasterBand->SetMetadataItem("NBITS", std::to_string(format_.bits).c_str(), "IMAGE_STRUCTURE");
         }
-        // GDAL's way of telling signed bytes, as its own reader of this header family marks them.
-        if (format_.bits == 8 && keys.signedBytes) {
+        if (signedBytesMarked && format_.bits == 8 && keys.signedBytes) {
             rasterBand->SetMetadataItem("PIXELTYPE", "SIGNEDBYTE", "IMAGE_STRUCTURE");
         }
         if (!values.stretchMinimum.empty()) {

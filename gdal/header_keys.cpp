@@ -24,7 +24,7 @@ using Lines = std::vector<rules::ReaderLine>;
 // The first letter of GDAL's reader's word for a key, upper-cased; 0 when it reads none.
 char wordInitial(const Lines& lines, const char* keyword) {
     const std::string* word = rules::readerValue(lines, {keyword});
-    return word != nullptr ? static_cast<char>(std::toupper(static_cast<unsigned char>((*word)[0]))) : 0;
+    return word != nullptr ? static_cast<char>(std::toupper(static_cast<unsigned char>((*word)[0]))) : '\0';
 }
 
 // Why GDAL's reader lays out or encodes the samples otherwise than the module delivers them; empty when not.

@@ -126,7 +126,8 @@ class HeaderSpellings(TemporaryFolder):
     def test_the_spellings_mean_what_gdals_own_reader_makes_of_them(self):
         # Pinned, so that the comparison above cannot pass with both readers wrong alike.
         expected = {
-            "signed_bytes": ("pixel types", ["SIGNEDBYTE"]),
+            # GDAL 3.7 gave signed bytes a type of their own; before, bytes were marked SIGNEDBYTE.
+            "signed_bytes": ("types", ["Int8"]) if hasattr(gdal, "GDT_Int8") else ("pixel types", ["SIGNEDBYTE"]),
             "signed_by_its_initial": ("pixel types", [None]),
             "signed_sixteen_bits": ("types", ["Int16"]),
             "pixel_type_twice": ("types", ["UInt16"]),
