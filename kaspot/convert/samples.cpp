@@ -43,14 +43,14 @@ void checkSampleSize(const std::string& image, std::uint32_t bits, std::uint32_t
 
 // 16-bit values go as they are to TIFF, and unsigned to PNG and PGM; PPM holds colours, which they are not.
 void checkSixteenBitFormat(const std::string& image, bool signedSamples, OutputFormat format) {
+    if (signedSamples && format != OutputFormat::tiff) {
+        unsupported(image + " has signed 16-bit samples (PIXELTYPE SIGNEDINT), which " + formatName(format) +
+                    " cannot hold; write a .tif, or ask --stretch for 8-bit greys");
+    }
     if (format == OutputFormat::ppm) {
         unsupported(image +
                     " has 16-bit samples, which PPM's colours would not keep; write a .tif, .png or .pgm, "
                     "or ask --stretch for 8-bit greys");
-    }
-    if (signedSamples && format != OutputFormat::tiff) {
-        unsupported(image + " has signed 16-bit samples (PIXELTYPE SIGNEDINT), which " + formatName(format) +
-                    " cannot hold; write a .tif, or ask --stretch for 8-bit greys");
     }
 }
 
