@@ -1,17 +1,18 @@
 // The sample encoding keys as GDAL's own reader of this header family takes them.
 #include "kaspotrd_rules/sample_encoding.h"
 
-#include <cctype>
 #include <cstddef>
+
+#include "kaspotrd_rules/ascii_case.h"
 
 namespace kaspotrd::rules {
 
 namespace {
 
-// The first letter of GDAL's reader's word for a key, upper-cased; 0 when it reads none.
+// The first letter of GDAL's reader's word for a key, lower-cased; 0 when it reads none.
 char wordInitial(const std::vector<ReaderLine>& lines, const char* keyword) {
     const std::string* word = readerValue(lines, {keyword});
-    return word != nullptr ? static_cast<char>(std::toupper(static_cast<unsigned char>((*word)[0]))) : 0;
+    return word != nullptr ? asciiLower((*word)[0]) : '\0';
 }
 
 }  // namespace
@@ -25,10 +26,10 @@ SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines) {
         }
     }
     const char byteOrder = wordInitial(lines, "BYTEORDER");
-    encoding.bigEndian = byteOrder != 'I' && byteOrder != 'L';
+    encoding.bigEndian = byteOrder != 'i' && byteOrder != 'l';
     // As GDAL's reader: a negative no-data value without a pixel type means signed.
     const char pixelType = wordInitial(lines, "PIXELTYPE");
-    encoding.pixelTypeSigned = pixelType == 'S';
+    encoding.pixelTypeSigned = pixelType == 's';
     encoding.signedSamples = encoding.pixelTypeSigned || (pixelType == 0 && encoding.noData && *encoding.noData < 0);
     return encoding;
 }
