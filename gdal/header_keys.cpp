@@ -13,6 +13,7 @@
 #include "kaspotrd_rules/raster_layout.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/row_plan.h"
+#include "kaspotrd_rules/sample_encoding.h"
 #include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
@@ -110,20 +111,6 @@ bool hasProjectionLine(const Lines& lines) {
     return false;
 }
 
-// GDAL's reader's no-data value, which must be a plain number to be read alike; false when it is not.
-bool readNoData(const Lines& lines, std::optional<double>& noData, std::string& error) {
-    const std::string* word = rules::readerValue(lines, {"NODATA_VALUE", "NODATA"});
-    if (word == nullptr) {
-        return true;
-    }
-    noData = rules::plainDecimal(*word);
-    if (!noData) {
-        error = "GDAL's own reader may read the header's no-data value " + *word + " otherwise";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error) {
@@ -137,15 +124,18 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
     if (error.empty()) {
         error = readerEncodingRefusal(lines);
     }
-    if (!error.empty() || !readNoData(lines, keys.noData, error)) {
+    if (!error.empty()) {
         return std::nullopt;
     }
-    const char byteOrder = wordInitial(lines, "BYTEORDER");
-    keys.bigEndian = byteOrder != 'I' && byteOrder != 'L';
-    // As GDAL's reader: a negative no-data value without a pixel type means signed.
-    const char pixelType = wordInitial(lines, "PIXELTYPE");
-    keys.pixelTypeSigned = pixelType == 'S';
-    keys.signedSamples = keys.pixelTypeSigned || (pixelType == 0 && keys.noData && *keys.noData < 0);
+    const rules::SampleEncoding encoding = rules::readSampleEncoding(lines);
+    if (!encoding.noDataWord.empty()) {
+        error = "GDAL's own reader may read the header's no-data value " + encoding.noDataWord + " otherwise";
+        return std::nullopt;
+    }
+    keys.noData = encoding.noData;
+    keys.bigEndian = encoding.bigEndian;
+    keys.pixelTypeSigned = encoding.pixelTypeSigned;
+    keys.signedSamples = encoding.signedSamples;
     const std::optional<std::string> pixelTypeLine = rules::readerLineRest(lines, "PIXELTYPE");
     keys.signedBytes = pixelTypeLine && rules::equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
     rules::HeaderGeoreferencing georeferencing = rules::readGeoreferencing(lines, keys.layout.height);

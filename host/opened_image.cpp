@@ -131,12 +131,14 @@ bool OpenedImage::checkHeader() {
         // The module's open judges a header it cannot read either.
         headerEncodingRefusal_ = error;
         deliveredRowBytes_.reset();
+        sampleEncoding_ = {};
         openRefusal_.clear();
         return true;
     }
     auto length = static_cast<std::int32_t>(text->size() - 1);
     headerEncodingRefusal_ = encodingRefusal(text->data(), length);
     deliveredRowBytes_ = host::deliveredRowBytes(text->data(), length);
+    sampleEncoding_ = rules::readSampleEncodingKeys(text->data(), length);
     openRefusal_ = openRefusal(text->data(), length);
     return threeBandRowsFit(text->data(), length, stream_->size());
 }

@@ -12,6 +12,7 @@
 #include "host/host_stream.h"
 #include "host/module_loader.h"
 #include "host/palette.h"
+#include "kaspotrd_rules/sample_encoding.h"
 
 namespace kaspotrd::host {
 
@@ -61,6 +62,9 @@ public:
     // less its record skip (TOTALROWBYTES - RECORDSKIPBYTES), or three bytes a column; empty when that header
     // could not be read or its rows cannot be delivered.
     std::optional<std::uint32_t> deliveredRowBytes() const { return deliveredRowBytes_; }
+    // How the header openReader read encodes 16-bit samples (byte order, sign) and its no-data value; the
+    // defaults (big-endian, unsigned, none) when it could not be read.
+    const rules::SampleEncoding& sampleEncoding() const { return sampleEncoding_; }
     // Row delivery into buffer; answers the reader's verdict.
     bool readRow(std::uint32_t row, std::uint8_t* buffer);
 
@@ -85,6 +89,7 @@ private:
     std::string headerEncodingRefusal_;
     bool headerRead_ = false;
     std::optional<std::uint32_t> deliveredRowBytes_;
+    rules::SampleEncoding sampleEncoding_;
     std::string openRefusal_;  // what in the header the reader's open refuses, empty when nothing
     Palette greyRampPalette_ = greyRamp();
 };

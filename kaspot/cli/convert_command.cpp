@@ -41,21 +41,21 @@ private:
 
 // The output file appears only once complete.
 void convertToFile(const host::LoadedModule& module, const std::string& imagePath, const std::string& outputPath,
-                   OutputFormat format, const Compression& compression, RowProgress& progress,
-                   os::Placing placing = os::Placing::replace) {
+                   OutputFormat format, const StretchRequest& stretch, const Compression& compression,
+                   RowProgress& progress, os::Placing placing = os::Placing::replace) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, imagePath);
-    RasterShape shape = shapeFor(*image, format);
+    Conversion conversion = planConversion(*image, format, stretch);
     OutputFile output(outputPath, placing);
-    convert(*image, shape, format, output.file(), output.target(), compression, progress);
+    convert(*image, conversion, format, output.file(), output.target(), compression, progress);
     output.commit();
 }
 
 void convertToStandardOutput(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, options.image);
-    RasterShape shape = shapeFor(*image, format);
+    Conversion conversion = planConversion(*image, format, options.stretch);
     std::FILE* out = os::binaryStandardOutput();
     ImageProgress progress(options.progress);
-    convert(*image, shape, format, out, "standard output", compressionFor(options.compression, 1), progress);
+    convert(*image, conversion, format, out, "standard output", compressionFor(options.compression, 1), progress);
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
         throw ExitError(exitOutputFailed, "cannot write to standard output: " + os::lastCError());
     }
@@ -73,7 +73,7 @@ int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& op
         [&](const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows) {
             Compression compression = compressionFor(options.compression, imagesAtOnce);
             // A file that appears under the name while the batch runs is not replaced either.
-            convertToFile(module, image, output, format, compression, rows,
+            convertToFile(module, image, output, format, options.stretch, compression, rows,
                           options.overwrite ? os::Placing::replace : os::Placing::refuseExisting);
         });
 }
@@ -101,7 +101,8 @@ int runConvert(const Arguments& arguments) {
     }
     std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
     ImageProgress progress(options.progress);
-    convertToFile(*module, options.image, options.output, *format, compressionFor(options.compression, 1), progress);
+    convertToFile(*module, options.image, options.output, *format, options.stretch,
+                  compressionFor(options.compression, 1), progress);
     return exitSuccess;
 }
 

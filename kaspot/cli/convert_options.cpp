@@ -4,6 +4,7 @@
 #include "batch/convert_batch.h"
 #include "cli/compression_options.h"
 #include "cli/option_parser.h"
+#include "kaspotrd_rules/reader_lines.h"
 #include "system/exit_error.h"
 
 namespace kaspot {
@@ -20,6 +21,23 @@ void takeFormat(ConvertOptions& options, const std::string& extension) {
     options.toExtension = extension;
 }
 
+// --stretch alone, or --stretch=MIN,MAX: two decimal numbers, MIN below MAX.
+void takeStretch(ConvertOptions& options, const std::string& range) {
+    options.stretch.asked = true;
+    if (range.empty()) {
+        return;
+    }
+    std::size_t comma = range.find(',');
+    std::optional<double> low = kaspotrd::rules::plainDecimal(range.substr(0, comma));
+    std::optional<double> high =
+        comma == std::string::npos ? std::nullopt : kaspotrd::rules::plainDecimal(range.substr(comma + 1));
+    if (!low || !high || !(*low < *high)) {
+        usageError("convert", "--stretch takes MIN,MAX, two numbers with MIN below MAX, not " + range);
+    }
+    options.stretch.low = low;
+    options.stretch.high = high;
+}
+
 const OptionTable<ConvertOptions> convertOptions = {
     {{"--to", "FORMAT", "png, tif, tiff, ppm or pgm: the format of every output, and the extension"}, takeFormat},
     {{"--overwrite", nullptr, "replace outputs that exist (the form IMAGE OUTPUT always replaces)"},
@@ -33,6 +51,14 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, unsigned count) {
          options.jobs = count;
      }},
+    {{"--stretch",
+      "MIN,MAX",
+      "write one band as 8-bit greys, MIN to black and MAX to white, clamped; without\n"
+      "MIN,MAX the image's own lowest and highest samples, no-data left out (the rows\n"
+      "are read twice). No-data comes out black. Not for images with a colour table",
+      {},
+      true},
+     takeStretch},
     {{"--module", "PATH", "load the module from PATH"},
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;
@@ -122,10 +148,16 @@ std::string convertUsage() {
            "  or:  kaspot convert --to FORMAT [OPTION]... IMAGE... FOLDER\n"
            "  or:  kaspot convert --to FORMAT [OPTION]... IMAGE -\n"
            "Writes IMAGE to OUTPUT in the format that OUTPUT's extension names:\n"
-           "  .png          one band: palette PNG with the colour table; three bands: RGB\n"
-           "  .tif, .tiff   one band: palette TIFF; three bands: RGB; with the resolution and its unit\n"
-           "  .ppm          binary RGB; one band with the colour table applied\n"
-           "  .pgm          binary grey, one-band images only: the stored sample values\n"
+           "  .png          one band: palette PNG with the colour table, 16-bit grey for 16-bit samples;\n"
+           "                three bands: RGB\n"
+           "  .tif, .tiff   one band: palette TIFF, 16-bit samples as they are (signed ones too);\n"
+           "                three bands: RGB; with the resolution and its unit\n"
+           "  .ppm          binary RGB; one band of up to 8 bits with the colour table applied\n"
+           "  .pgm          binary grey, one-band images only: the stored sample values (maxval 65535\n"
+           "                for 16-bit samples)\n"
+           "One band may hold samples of 1, 2, 4, 8 or 16 bits, three bands 8-bit samples. Samples of 1, 2\n"
+           "or 4 bits become palette indices, into greys spread from black to white when there is no colour\n"
+           "table. Signed 16-bit samples go to TIFF, or to any format with --stretch.\n"
            "OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, .clr or .pal files.\n"
            "\n"
            "With --to, every IMAGE goes into the existing FOLDER as its base name with FORMAT's extension; a folder\n"

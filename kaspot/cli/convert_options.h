@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "convert/samples.h"
 #include "encode/encoders.h"
 
 namespace kaspot {
@@ -20,6 +21,7 @@ struct ConvertOptions {
     std::string modulePath;
     bool progress = true;
     Compression compression;  // threads 0 when not chosen
+    StretchRequest stretch;
     bool help = false;
     // The batch form and standard output: --to names the format, OUTPUT is a folder or "-".
     std::optional<OutputFormat> to;

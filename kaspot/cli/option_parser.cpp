@@ -21,10 +21,11 @@ std::size_t findOption(const Arguments& arguments, std::size_t& at, const std::v
         const std::string name = options[option].name;
         bool takesValue = options[option].valueName != nullptr;
         if (argument == name) {
-            if (takesValue && at + 1 >= arguments.size()) {
+            bool separateValue = takesValue && !options[option].valueOptional;
+            if (separateValue && at + 1 >= arguments.size()) {
                 usageError(command, "option " + name + " needs a value");
             }
-            value = takesValue ? arguments[++at] : std::string();
+            value = separateValue ? arguments[++at] : std::string();
             return option;
         }
         if (takesValue && argument.compare(0, name.size() + 1, name + "=") == 0) {
@@ -84,7 +85,8 @@ std::string optionHelp(const std::vector<OptionText>& options) {
     for (const OptionText& option : options) {
         std::string lead = std::string(helpIndent) + option.name;
         if (option.valueName != nullptr) {
-            lead += std::string(" ") + option.valueName;
+            lead +=
+                option.valueOptional ? std::string("[=") + option.valueName + "]" : std::string(" ") + option.valueName;
         }
         lead.resize(std::max(helpColumn, lead.size() + 1), ' ');
         const std::string lines = helpWithRange(option);

@@ -32,13 +32,15 @@ struct NumberRange {
 };
 
 // What an option is on the command line and in the help: "--name", or "--name VALUE" and "--name=VALUE" when it
-// takes a value.
+// takes a value, or "--name" and "--name=VALUE" when its value is optional.
 struct OptionText {
     const char* name;       // with its dashes: "--level"
     const char* valueName;  // what the help calls the value ("N"); null for an option without one
     // Its lines in the help, '\n' between them; {low}, {high} and {default} stand for the numbers of range.
     std::string help;
     NumberRange range{};  // for an option that takes a whole number
+    // The value only as "--name=VALUE", shown as "--name[=VALUE]": "--name" alone takes an empty one.
+    bool valueOptional = false;
 };
 
 // One option of a command whose settings are a Settings: either it takes its value as text, or it takes a whole

@@ -2,6 +2,7 @@
 #ifndef KASPOT_ENCODE_ENCODERS_H
 #define KASPOT_ENCODE_ENCODERS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -24,10 +25,18 @@ struct RasterShape {
     // One band whose colours are the grey ramp: PNG and TIFF store grey levels, which their row filters and
     // predictor can work on, rather than indices into a table.
     bool grey = false;
+    // 2 for one band of 16-bit samples, handed over big-endian: grey levels in PNG and PGM, values in TIFF.
+    std::uint32_t sampleBytes = 1;
+    bool signedSamples = false;  // 16-bit samples in two's complement: TIFF's SampleFormat 2 (PNG and PGM have none)
     std::optional<float> xResolution;
     std::optional<float> yResolution;
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
 };
+
+// The bytes of one row of shape as the encoders take it.
+inline std::size_t rowBytesOf(const RasterShape& shape) {
+    return std::size_t{shape.width} * shape.bands * shape.sampleBytes;
+}
 
 // The compression levels of PNG and Deflate TIFF, as zlib's.
 inline constexpr int fastestLevel = 1;
@@ -45,10 +54,11 @@ struct Compression {
 class RowEncoder {
 public:
     virtual ~RowEncoder() = default;
-    // One row: width bytes for one band, 3 × width for three. Throws ExitError(exitOutputFailed).
+    // One row of rowBytesOf(shape) bytes: width samples for one band, 3 × width for three. Throws
+    // ExitError(exitOutputFailed).
     virtual void writeRow(const std::uint8_t* row) = 0;
     // The place of the next row in the encoder's own output, for a row that goes out as it comes: the caller
-    // puts the row there (width bytes for one band, 3 × width for three) and calls rowPlaced() in place of
+    // puts the row there (rowBytesOf(shape) bytes) and calls rowPlaced() in place of
     // writeRow(), which spares a copy. Null when the encoder changes rows before writing them.
     virtual std::uint8_t* nextRowPlace() { return nullptr; }
     // The row is at nextRowPlace(). Throws ExitError(exitOutputFailed).
@@ -65,7 +75,7 @@ std::unique_ptr<RowEncoder> makeTiffEncoder(std::FILE* file, const std::string& 
                                             const Compression& compression);
 // Three bands as they are, one band with the palette applied.
 std::unique_ptr<RowEncoder> makePpmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
-// One band only: the stored sample values, the palette not applied.
+// One band only: the stored sample values, the palette not applied; maxval 65535 for 16-bit samples.
 std::unique_ptr<RowEncoder> makePgmEncoder(std::FILE* file, const std::string& name, const RasterShape& shape);
 
 }  // namespace kaspot

@@ -24,8 +24,10 @@ public:
           name_(std::move(name)),
           shape_(shape),
           expand_(colour && shape.bands == 1),
-          block_((colour ? 3 : 1) * static_cast<std::size_t>(shape.width), RowBlock::defaultBytes) {
-        std::fprintf(file_, "%s\n%u %u\n255\n", colour ? "P6" : "P5", shape_.width, shape_.height);
+          block_((colour ? 3 : 1) * static_cast<std::size_t>(shape.width) * shape.sampleBytes, RowBlock::defaultBytes) {
+        // Two bytes a sample, most significant first, above a maxval of 255.
+        unsigned maxval = shape.sampleBytes == 2 ? 65535 : 255;
+        std::fprintf(file_, "%s\n%u %u\n%u\n", colour ? "P6" : "P5", shape_.width, shape_.height, maxval);
         check();
     }
 

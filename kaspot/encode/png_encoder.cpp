@@ -70,8 +70,9 @@ bool writeHeader(png_structp png, png_infop info, std::FILE* file, const RasterS
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     bool palette = shape.bands == 1 && !shape.grey;
     int colourType = palette ? PNG_COLOR_TYPE_PALETTE : shape.bands == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB;
-    png_set_IHDR(png, info, shape.width, shape.height, 8, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    int depth = shape.sampleBytes == 2 ? 16 : 8;
+    png_set_IHDR(png, info, shape.width, shape.height, depth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette) {
         png_set_PLTE(png, info, colours, 256);
     }
@@ -202,7 +203,7 @@ public:
         : name_(std::move(name)),
           shape_(shape),
           level_(compression.level),
-          rowBytes_(std::size_t{shape.width} * shape.bands),
+          rowBytes_(rowBytesOf(shape)),
           pieceRows_(std::max<std::size_t>(1, pieceBytes / (rowBytes_ + 1))),
           leadCapacity_((windowBytes + rowBytes_) / (rowBytes_ + 1) + 1),
           pieces_(OrderedWorkers::slotsFor(compression.threads)),
@@ -282,7 +283,7 @@ private:
         Piece& piece = pieces_[slot];
         std::unique_ptr<PngWorker>& state = states_[worker];
         if (!state) {
-            state = std::make_unique<PngWorker>(rowBytes_, shape_.bands, level_);
+            state = std::make_unique<PngWorker>(rowBytes_, shape_.bands * shape_.sampleBytes, level_);
         }
         std::size_t stride = rowBytes_ + 1;
         std::size_t firstFiltered = piece.firstRow == 0 ? 0 : 1;

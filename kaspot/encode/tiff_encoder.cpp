@@ -1,5 +1,6 @@
 // TIFF output through libtiff: RGB for three bands; for one, grey levels when its colours are the grey ramp,
-// else a palette image; with the reader's resolution.
+// else a palette image; 16-bit samples as values, signed ones with SampleFormat 2; with the reader's resolution.
+// A file of 16-bit samples is big-endian, as they come, so that its strips hold the rows as they are.
 // Deflate strips are compressed at once on several threads with libdeflate and handed to libtiff in order as
 // raw strips; a strip's rows are fixed by the row's size alone, so the output is the same whatever the thread
 // count. Every strip is stored with the horizontal predictor (each sample as its difference from the one to its
@@ -65,6 +66,16 @@ void clearSystemCause() { errno = 0; }
 // Above this many bytes of pixels a classic TIFF's 32-bit offsets may not reach the end: write BigTIFF.
 constexpr std::uint64_t classicTiffLimit = 3'800'000'000ull;
 
+// libtiff's mode for the file: BigTIFF for many pixels, big-endian for 16-bit samples (8-bit files in the
+// machine's order, as they always were).
+const char* openMode(const RasterShape& shape, std::uint64_t pixelBytes) {
+    bool big = pixelBytes > classicTiffLimit;
+    if (shape.sampleBytes == 2) {
+        return big ? "w8b" : "wb";
+    }
+    return big ? "w8" : "w";
+}
+
 // A Deflate strip holds as many whole rows as fit in this many bytes, at least one: libtiff's own default.
 // Measured on one thread with libdeflate at level 6, strips of one 24,000-byte row took 0.7 of the time of
 // strips of 11 rows (264 KB) and came out no larger; on narrower rows strips of 3 to 12 KB were the fastest:
@@ -78,8 +89,7 @@ bool usableResolution(float value) { return std::isfinite(value) && value > 0.0f
 
 // The rows of a Deflate strip: at most deflateStripBytes, at least one row.
 std::uint32_t deflateStripRows(const RasterShape& shape) {
-    std::size_t rowBytes = std::size_t{shape.width} * shape.bands;
-    return static_cast<std::uint32_t>(std::max<std::size_t>(1, deflateStripBytes / rowBytes));
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, deflateStripBytes / rowBytesOf(shape)));
 }
 
 // The open file and its fields, common to both ways of writing strips.
@@ -96,11 +106,10 @@ public:
         }();
         static_cast<void>(handlersSet);
         tiffMessage[0] = '\0';
-        std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
+        std::uint64_t pixelBytes = std::uint64_t{rowBytesOf(shape)} * shape.height;
         int descriptor = os::duplicateForTiff(file);
         clearSystemCause();
-        tiff_ = descriptor < 0 ? nullptr
-                               : TIFFFdOpen(descriptor, name_.c_str(), pixelBytes > classicTiffLimit ? "w8" : "w");
+        tiff_ = descriptor < 0 ? nullptr : TIFFFdOpen(descriptor, name_.c_str(), openMode(shape, pixelBytes));
         if (tiff_ == nullptr) {
             if (descriptor >= 0) {
                 os::closeTiffDuplicate(descriptor);
@@ -150,12 +159,15 @@ private:
                                                         : PHOTOMETRIC_RGB;
         bool ok = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, shape_.width) &&
                   TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, shape_.height) &&
-                  TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 8) &&
+                  TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, 8 * shape_.sampleBytes) &&
                   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, shape_.bands) &&
                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
                   TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, photometric) &&
                   TIFFSetField(tiff_, TIFFTAG_COMPRESSION, deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE) &&
                   TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
+        if (ok && shape_.signedSamples) {
+            ok = TIFFSetField(tiff_, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+        }
         if (ok && deflate) {
             ok = TIFFSetField(tiff_, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         }
@@ -195,7 +207,7 @@ constexpr std::size_t uncompressedStripBytes = std::size_t{8} << 20;
 class UncompressedTiffEncoder : public RowEncoder {
 public:
     UncompressedTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape)
-        : block_(std::size_t{shape.width} * shape.bands, RowBlock::defaultBytes),
+        : block_(rowBytesOf(shape), RowBlock::defaultBytes),
           blocksPerStrip_(
               std::max<std::size_t>(1, uncompressedStripBytes / (block_.rowsPerBlock() * block_.rowBytes()))),
           file_(file, std::move(name), shape, false, block_.rowsPerBlock() * blocksPerStrip_) {}
@@ -281,6 +293,24 @@ void differenceRows(const std::uint8_t* rows, std::size_t bytes, std::size_t row
     }
 }
 
+// The same for one band of big-endian 16-bit samples: each difference is taken modulo 2^16.
+void differenceRows16(const std::uint8_t* rows, std::size_t bytes, std::size_t rowBytes, Bytes& out) {
+    out.resize(bytes);
+    for (std::size_t start = 0; start < bytes; start += rowBytes) {
+        const std::uint8_t* row = rows + start;
+        std::uint8_t* to = out.data() + start;
+        std::copy(row, row + std::min<std::size_t>(2, rowBytes), to);
+        unsigned left = (unsigned{row[0]} << 8) | row[1];
+        for (std::size_t at = 2; at + 1 < rowBytes; at += 2) {
+            unsigned sample = (unsigned{row[at]} << 8) | row[at + 1];
+            unsigned difference = (sample - left) & 0xFFFFu;
+            to[at] = static_cast<std::uint8_t>(difference >> 8);
+            to[at + 1] = static_cast<std::uint8_t>(difference);
+            left = sample;
+        }
+    }
+}
+
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
@@ -290,8 +320,9 @@ class DeflateTiffEncoder : public RowEncoder {
 public:
     DeflateTiffEncoder(std::FILE* file, std::string name, const RasterShape& shape, const Compression& compression)
         : file_(file, std::move(name), shape, true, deflateStripRows(shape)),
-          rowBytes_(std::size_t{shape.width} * shape.bands),
+          rowBytes_(rowBytesOf(shape)),
           pixelBytes_(shape.bands),
+          wideSamples_(shape.sampleBytes == 2),
           height_(shape.height),
           level_(compression.level),
           stripBytes_(std::size_t{file_.rowsPerStrip()} * rowBytes_),
@@ -356,7 +387,11 @@ private:
         for (std::size_t strip = 0; strip < strips; ++strip) {
             std::size_t start = strip * stripBytes_;
             std::size_t bytes = std::min(stripBytes_, group.filled - start);
-            differenceRows(group.rows.data() + start, bytes, rowBytes_, pixelBytes_, difference);
+            if (wideSamples_) {
+                differenceRows16(group.rows.data() + start, bytes, rowBytes_, difference);
+            } else {
+                differenceRows(group.rows.data() + start, bytes, rowBytes_, pixelBytes_, difference);
+            }
             Bytes& compressed = group.compressed[strip];
             compressed.resize(libdeflate_zlib_compress_bound(compressor.get(), bytes));
             compressed.resize(libdeflate_zlib_compress(compressor.get(), difference.data(), bytes, compressed.data(),
@@ -377,6 +412,7 @@ private:
     TiffFile file_;
     std::size_t rowBytes_;
     std::size_t pixelBytes_;
+    bool wideSamples_;  // one band of 16-bit samples
     std::uint32_t height_;
     int level_;
     std::size_t stripBytes_;               // the rows of a whole strip

@@ -89,8 +89,8 @@ MixedFolder writeMixedFolder(const TempDir& dir) {
     dir.write("tiles/short.hdr", "NCOLS 7\nNROWS 5\n");
     dir.write("tiles/short.bil", Bytes(34, 1));
     folder.wrongLength = listedPath(dir.path("tiles"), "short.bil");
-    dir.write("tiles/deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\n");
-    dir.write("tiles/deep.bil", Bytes(16, 1));
+    dir.write("tiles/deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\nNBANDS 3\n");
+    dir.write("tiles/deep.bil", Bytes(48, 1));
     folder.deep = listedPath(dir.path("tiles"), "deep.bil");
     dir.write("tiles/notes.txt", "not an image");
     dir.write("out/placeholder", "");
@@ -110,7 +110,7 @@ TEST(Batch, AFolderOfGoodAndBadImages) {
     expectPng(dir.path("out/wide.png"), folder.capitals);
     expectReported(run, folder.headerless, "does not exist");
     expectReported(run, folder.wrongLength, "does not describe a file of 34 bytes");
-    expectReported(run, folder.deep, "8-bit samples only");
+    expectReported(run, folder.deep, "three bands of 8-bit samples only");
     EXPECT_EQ(lines(run.err).back(), "kaspot: 3 converted, 3 not (each named above)");
     EXPECT_EQ(lines(run.err).size(), 4u) << run.err;
     EXPECT_EQ(listDirectory(dir.path("out")),

@@ -133,12 +133,18 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", dir.write("odd.bil", Bytes(6, 1)), dir.path("out.png")};
      },
      6, "refused to open"},
-    {"SixteenBitSamples",
+    {"ThreeBandsOfSixteenBits",
      [](const TempDir& dir) {
-         dir.write("deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\n");
-         return std::vector<std::string>{"convert", dir.write("deep.bil", Bytes(16, 1)), dir.path("out.png")};
+         dir.write("deep.hdr", "NCOLS 4\nNROWS 2\nNBITS 16\nNBANDS 3\n");
+         return std::vector<std::string>{"convert", dir.write("deep.bil", Bytes(48, 1)), dir.path("out.tif")};
      },
-     7, "kaspot converts 8-bit samples only"},
+     7, "kaspot converts three bands of 8-bit samples only"},
+    {"TwelveBitSamples",
+     [](const TempDir& dir) {
+         dir.write("odd.hdr", "NCOLS 4\nNROWS 2\nNBITS 12\n");
+         return std::vector<std::string>{"convert", dir.write("odd.bil", Bytes(12, 1)), dir.path("out.tif")};
+     },
+     7, "kaspot converts one band of 1, 2, 4, 8 or 16 bits"},
     {"ThreeBandsToPgm",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", writeThreeBand(dir, "scene", 321).path, dir.path("out.pgm")};

@@ -35,9 +35,12 @@ bool readPng(png_structp png, png_infop info, std::FILE* file, DecodedImage* ima
     png_read_info(png, info);
     int depth = png_get_bit_depth(png, info);
     int type = png_get_color_type(png, info);
-    if (depth != 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_GRAY)) {
+    bool wide = depth == 16 && type == PNG_COLOR_TYPE_GRAY;
+    if ((depth != 8 && !wide) ||
+        (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_RGB && type != PNG_COLOR_TYPE_GRAY)) {
         return false;
     }
+    image->bitDepth = static_cast<std::uint32_t>(depth);
     image->grey = type == PNG_COLOR_TYPE_GRAY;
     image->width = png_get_image_width(png, info);
     image->height = png_get_image_height(png, info);
@@ -50,12 +53,37 @@ bool readPng(png_structp png, png_infop info, std::FILE* file, DecodedImage* ima
             image->palette.insert(image->palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
         }
     }
-    image->pixels.resize(std::size_t{image->width} * image->height * image->samples);
+    std::size_t rowBytes = std::size_t{image->width} * image->samples * (wide ? 2 : 1);
+    image->pixels.resize(rowBytes * image->height);
     for (std::uint32_t row = 0; row < image->height; ++row) {
-        rows[row] = image->pixels.data() + std::size_t{row} * image->width * image->samples;
+        rows[row] = image->pixels.data() + std::size_t{row} * rowBytes;
     }
     png_read_image(png, rows);
     png_read_end(png, nullptr);
+    return true;
+}
+
+// Two bytes a sample, most significant first, as PNG and Netpbm store them.
+std::vector<std::int32_t> bigEndianSamples(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::int32_t> samples;
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        samples.push_back(bytes[at] << 8 | bytes[at + 1]);
+    }
+    return samples;
+}
+
+// The rows of a one-band 16-bit TIFF, each sample read as the file's SampleFormat says.
+bool readWideTiff(TIFF* tiff, DecodedImage& image) {
+    std::vector<std::uint16_t> row(image.width);
+    for (std::uint32_t number = 0; number < image.height; ++number) {
+        if (TIFFReadScanline(tiff, row.data(), number, 0) < 0) {
+            return false;
+        }
+        for (std::uint16_t sample : row) {
+            image.wideSamples.push_back(image.signedSamples ? std::int32_t{static_cast<std::int16_t>(sample)}
+                                                            : std::int32_t{sample});
+        }
+    }
     return true;
 }
 
@@ -76,6 +104,10 @@ DecodedImage decodePng(const std::string& path) {
     if (!readPng(png.png, png.info, png.file, &image, rows.data())) {
         image.error = "libpng could not read " + path;
     }
+    if (image.bitDepth == 16) {
+        image.wideSamples = bigEndianSamples(image.pixels);
+        image.pixels.clear();
+    }
     return image;
 }
 
@@ -86,17 +118,21 @@ DecodedImage decodeTiff(const std::string& path) {
         image.error = "libtiff cannot open " + path;
         return image;
     }
-    std::uint16_t samples = 0, bits = 0, photometric = 0, planar = 0;
+    std::uint16_t samples = 0, bits = 0, photometric = 0, planar = 0, format = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &image.width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &image.height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
     image.samples = samples;
+    image.bitDepth = bits;
+    image.signedSamples = format == SAMPLEFORMAT_INT;
+    bool wide = bits == 16 && samples == 1 && photometric == PHOTOMETRIC_MINISBLACK;
     image.grey = photometric == PHOTOMETRIC_MINISBLACK;
     bool expected =
-        bits == 8 && planar == PLANARCONFIG_CONTIG &&
+        (bits == 8 || wide) && planar == PLANARCONFIG_CONTIG &&
         ((photometric == PHOTOMETRIC_PALETTE && samples == 1) ||
          (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) || (photometric == PHOTOMETRIC_RGB && samples == 3));
     if (!expected) {
@@ -118,6 +154,13 @@ DecodedImage decodeTiff(const std::string& path) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PREDICTOR, &image.predictor);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &image.rowsPerStrip);
     image.strips = TIFFNumberOfStrips(tiff);
+    if (wide) {
+        if (!readWideTiff(tiff, image)) {
+            image.error = "libtiff cannot read the rows of " + path;
+        }
+        TIFFClose(tiff);
+        return image;
+    }
     std::size_t rowBytes = std::size_t{image.width} * samples;
     image.pixels.resize(rowBytes * image.height);
     for (std::uint32_t row = 0; row < image.height; ++row) {
@@ -130,7 +173,8 @@ DecodedImage decodeTiff(const std::string& path) {
     return image;
 }
 
-// Binary P5 and P6 with a maxval of 255, one white-space byte after the header as kaspot writes it.
+// Binary P5 and P6 with a maxval of 255, or P5 of 65535, one white-space byte after the header as kaspot writes
+// it.
 DecodedImage decodeNetpbm(const std::string& path) {
     DecodedImage image;
     std::ifstream file(path, std::ios::binary);
@@ -138,14 +182,20 @@ DecodedImage decodeNetpbm(const std::string& path) {
     unsigned maxval = 0;
     file >> magic >> image.width >> image.height >> maxval;
     file.get();
-    if (!file || (magic != "P5" && magic != "P6") || maxval != 255) {
-        image.error = "not a binary Netpbm file with maxval 255: " + path;
+    bool wide = magic == "P5" && maxval == 65535;
+    if (!file || (magic != "P5" && magic != "P6") || (maxval != 255 && !wide)) {
+        image.error = "not a binary Netpbm file with maxval 255 (or a P5 of 65535): " + path;
         return image;
     }
     image.samples = magic == "P6" ? 3 : 1;
+    image.bitDepth = wide ? 16 : 8;
     image.pixels.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (image.pixels.size() != std::size_t{image.width} * image.height * image.samples) {
+    if (image.pixels.size() != std::size_t{image.width} * image.height * image.samples * (wide ? 2 : 1)) {
         image.error = "wrong number of pixel bytes in " + path;
+    }
+    if (wide) {
+        image.wideSamples = bigEndianSamples(image.pixels);
+        image.pixels.clear();
     }
     return image;
 }

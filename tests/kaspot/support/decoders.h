@@ -16,6 +16,10 @@ struct DecodedImage {
     bool hasPalette = false;
     std::vector<std::uint16_t> palette;  // red, green, blue per entry, as the file holds them
     std::vector<std::uint8_t> pixels;    // rows one after the other, samples interleaved
+    // 16-bit images: every sample's value (TIFF's SampleFormat 2 read as signed), and pixels left empty.
+    std::uint32_t bitDepth = 8;
+    bool signedSamples = false;
+    std::vector<std::int32_t> wideSamples;
     // TIFF only.
     float xResolution = 0;
     float yResolution = 0;

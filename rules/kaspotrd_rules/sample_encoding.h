@@ -1,0 +1,32 @@
+// How a header says its integer samples are encoded beyond their size: byte order, sign and no-data value, each
+// as GDAL's own reader of this header family (EHdr) takes it, so that every host shows a 16-bit sample as that
+// reader does.
+#ifndef KASPOTRD_RULES_SAMPLE_ENCODING_H
+#define KASPOTRD_RULES_SAMPLE_ENCODING_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kaspotrd_rules/reader_lines.h"
+
+namespace kaspotrd::rules {
+
+struct SampleEncoding {
+    bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
+    bool pixelTypeSigned = false;  // PIXELTYPE's word begins with S
+    bool signedSamples = false;    // that, or without PIXELTYPE a negative no-data value: signed 16-bit samples
+    std::optional<double> noData;  // NODATA_VALUE or NODATA, a plain decimal number
+    std::string noDataWord;        // the no-data word as written, when it is no plain number (noData then empty)
+};
+
+// The encoding keys of the header's lines (reader_lines.h).
+SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines);
+
+// The same from the header text of textLength bytes, zero bytes included.
+SampleEncoding readSampleEncodingKeys(const char* text, std::int32_t textLength);
+
+}  // namespace kaspotrd::rules
+
+#endif  // KASPOTRD_RULES_SAMPLE_ENCODING_H
