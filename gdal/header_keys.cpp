@@ -13,6 +13,7 @@
 #include "kaspotrd_rules/raster_layout.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/row_plan.h"
+#include "kaspotrd_rules/spatial_keys.h"
 #include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
@@ -101,26 +102,14 @@ std::string layoutReadOtherwise(const char* text, std::int32_t textLength, const
     return {};
 }
 
-bool hasProjectionLine(const Lines& lines) {
-    for (const rules::ReaderLine& line : lines) {
-        if (line.words.size() >= 2 && rules::equalsIgnoringAsciiCase(line.words[0], "Projection")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // GDAL's reader's no-data value, which must be a plain number to be read alike; false when it is not.
 bool readNoData(const Lines& lines, std::optional<double>& noData, std::string& error) {
-    const std::string* word = rules::readerValue(lines, {"NODATA_VALUE", "NODATA"});
-    if (word == nullptr) {
-        return true;
-    }
-    noData = rules::plainDecimal(*word);
-    if (!noData) {
-        error = "GDAL's own reader may read the header's no-data value " + *word + " otherwise";
+    const rules::HeaderNoData headerNoData = rules::readNoData(lines);
+    if (!headerNoData.certain) {
+        error = "GDAL's own reader may read the header's no-data value " + headerNoData.word + " otherwise";
         return false;
     }
+    noData = headerNoData.value;
     return true;
 }
 
@@ -154,7 +143,7 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
         return std::nullopt;
     }
     keys.geoTransform = georeferencing.geoTransform;
-    if (hasProjectionLine(lines)) {
+    if (rules::hasProjectionLine(lines)) {
         keys.projectionText.assign(text, static_cast<std::size_t>(textLength));
     }
     keys.layoutDifference = layoutReadOtherwise(text, textLength, lines, keys.layout);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "encode/geo_tags.h"
 #include "encode/output_format.h"
 #include "host/palette.h"
 
@@ -27,6 +28,7 @@ struct RasterShape {
     std::optional<float> xResolution;
     std::optional<float> yResolution;
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
+    GeoTags geo;                       // TIFF's GeoTIFF and no-data tags, PNG's transparent value
 };
 
 // The compression levels of PNG and Deflate TIFF, as zlib's.

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,25 @@ void noteError(png_structp png, png_const_charp message) {
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// The no-data value of a grey or palette image as its one transparent value (tRNS), which GDAL reads as the
+// band's no-data value.
+void setTransparentValue(png_structp png, png_infop info, const RasterShape& shape, bool palette) {
+    std::optional<std::uint8_t> sample = shape.bands == 1 ? noDataSample(shape.geo.noData) : std::nullopt;
+    if (!sample) {
+        return;
+    }
+    if (palette) {
+        std::array<png_byte, 256> alpha{};
+        alpha.fill(255);
+        alpha[*sample] = 0;
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(*sample) + 1, nullptr);
+        return;
+    }
+    png_color_16 grey{};
+    grey.gray = *sample;
+    png_set_tRNS(png, info, nullptr, 0, &grey);
+}
+
 bool writeHeader(png_structp png, png_infop info, std::FILE* file, const RasterShape& shape, png_color* colours) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
@@ -75,6 +95,7 @@ bool writeHeader(png_structp png, png_infop info, std::FILE* file, const RasterS
     if (palette) {
         png_set_PLTE(png, info, colours, 256);
     }
+    setTransparentValue(png, info, shape, palette);
     png_write_info(png, info);
     return true;
 }

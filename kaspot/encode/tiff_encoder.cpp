@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "encode/encoders.h"
+#include "encode/geotiff_tags.h"
 #include "encode/ordered_workers.h"
 #include "encode/row_block.h"
 #include "system/exit_error.h"
@@ -99,6 +100,7 @@ public:
         std::uint64_t pixelBytes = std::uint64_t{shape.width} * shape.height * shape.bands;
         int descriptor = os::duplicateForTiff(file);
         clearSystemCause();
+        registerGeoTiffTags();
         tiff_ = descriptor < 0 ? nullptr
                                : TIFFFdOpen(descriptor, name_.c_str(), pixelBytes > classicTiffLimit ? "w8" : "w");
         if (tiff_ == nullptr) {
@@ -168,7 +170,7 @@ private:
                  TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, *shape_.yResolution) &&
                  TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(shape_.resolutionUnit));
         }
-        return ok;
+        return ok && writeGeoTiffTags(tiff_, shape_.geo);
     }
 
     bool writeColourMap() {
