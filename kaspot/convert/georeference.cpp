@@ -51,6 +51,13 @@ void applySpatialReference(ImageGeoreference& georeference) {
     }
 }
 
+// Whether the header places the image: a corner or centre key. XDIM and YDIM alone are the module's resolution
+// (tags 282, 283), a pixel size without a place, and give the outputs no georeferencing.
+bool placesTheImage(const std::vector<rules::ReaderLine>& lines) {
+    return rules::readerValue(lines, {"ULXMAP", "ULYMAP", "XLLCORNER", "XLLCENTER", "YLLCORNER", "YLLCENTER"}) !=
+           nullptr;
+}
+
 // GDAL's world file: the pixel's width and rotations, then the centre of the upper left pixel.
 std::string worldFileText(const GeoTransform& t) {
     const double values[] = {t[1], t[4], t[2], t[5], t[0] + 0.5 * t[1] + 0.5 * t[2], t[3] + 0.5 * t[4] + 0.5 * t[5]};
@@ -94,7 +101,7 @@ ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
     }
     const std::vector<rules::ReaderLine> lines = rules::readerLines(header->data(), header->size());
     const rules::HeaderGeoreferencing keys = rules::readGeoreferencing(lines, static_cast<std::int32_t>(rows));
-    if (keys.certain) {
+    if (keys.certain && placesTheImage(lines)) {
         georeference.tags.transform = keys.geoTransform;
     }
     georeference.tags.noData = rules::readNoData(lines).value;

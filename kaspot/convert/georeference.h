@@ -20,7 +20,8 @@ struct ImageGeoreference {
     std::optional<std::string> spatialReference;  // its text, as found
 };
 
-// Read from image's header and ".prj" file; whatever is missing or not a plain number stays empty. A value in
+// Read from image's header and ".prj" file; whatever is missing or not a plain number stays empty, and so does
+// the geotransform of a header that gives a pixel size without a place. A value in
 // seconds of arc (Units DS) is scaled to degrees where the reference reads as geographic, and left out where this
 // build cannot tell.
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image);

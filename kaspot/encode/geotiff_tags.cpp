@@ -2,6 +2,7 @@
 #include "encode/geotiff_tags.h"
 
 #include <array>
+#include <mutex>
 #include <string>
 #include <variant>
 
@@ -10,15 +11,23 @@
 #include <xtiffio.h>
 
 #include <memory>
-#include <mutex>
 #endif
 
 namespace kaspot {
 
 namespace {
 
+// libtiff does not know GDAL's no-data tag by itself: the file's directory learns it, as GDAL teaches it.
+bool addNoDataTag(TIFF* tiff) {
+    static const TIFFFieldInfo noDataField[] = {
+        {TIFFTAG_GDAL_NODATA, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoDataValue")}};
+    return TIFFFindField(tiff, TIFFTAG_GDAL_NODATA, TIFF_ANY) != nullptr ||
+           TIFFMergeFieldInfo(tiff, noDataField, 1) == 0;
+}
+
 bool writeNoData(TIFF* tiff, const GeoTags& tags) {
-    return !tags.noData || TIFFSetField(tiff, TIFFTAG_GDAL_NODATA, noDataText(*tags.noData).c_str()) == 1;
+    return !tags.noData ||
+           (addNoDataTag(tiff) && TIFFSetField(tiff, TIFFTAG_GDAL_NODATA, noDataText(*tags.noData).c_str()) == 1);
 }
 
 #ifdef KASPOT_GEOTIFF
@@ -94,9 +103,8 @@ bool writeGeoTiffTags(TIFF* tiff, const GeoTags& tags) {
     if (tags.transform && !writeTransform(tiff, *tags.transform)) {
         return false;
     }
-    // A geotransform without a reference still says how its pixels lie, as GDAL writes it.
-    const std::vector<GeoKey> rasterTypeOnly = {{GTRasterTypeGeoKey, std::uint16_t{RasterPixelIsArea}}};
-    if ((tags.transform || !tags.keys.empty()) && !writeKeys(tiff, tags.keys.empty() ? rasterTypeOnly : tags.keys)) {
+    // As GDAL: no key directory without a reference, which readers would take for an unnamed local one.
+    if (!tags.keys.empty() && !writeKeys(tiff, tags.keys)) {
         return false;
     }
     return writeNoData(tiff, tags);
