@@ -51,6 +51,7 @@ CPLStringList linesAsGdalReads(std::string text) {
 // lines as the rules library takes a text file's lines.
 std::vector<std::string> lineList(const CPLStringList& lines) {
     std::vector<std::string> list;
+    list.reserve(static_cast<std::size_t>(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         list.emplace_back(lines[i]);
     }
