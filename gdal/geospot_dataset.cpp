@@ -8,12 +8,14 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/palette.h"
 #include "host/printable_text.h"
 #include "kaspotrd_rules/keyword_scan.h"
 #include "kaspotrd_rules/row_plan.h"
 #include "kaspotrd_rules/side_files.h"
+#include "kaspotrd_rules/spatial_keys.h"
 #include "module_library.h"
 #include "virtual_image.h"
 #include "vsi/side_text.h"
@@ -58,16 +60,14 @@ CPLStringList linesAsGdalReads(std::string text) {
     return lines;
 }
 
-// Whether the first line that begins with "Units" gives DS, seconds of arc, as its second word: GDAL's own reader
-// then scales the geotransform of a geographic reference to degrees.
-bool inSecondsOfArc(const CPLStringList& lines) {
+// lines as the rules library takes a text file's lines.
+std::vector<std::string> lineList(const CPLStringList& lines) {
+    std::vector<std::string> list;
+    list.reserve(static_cast<std::size_t>(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
-        if (EQUALN(lines[i], "Units", 5)) {
-            const CPLStringList words(CSLTokenizeString(lines[i]));
-            return words.size() > 1 && EQUAL(words[1], "DS");
-        }
+        list.emplace_back(lines[i]);
     }
-    return false;
+    return list;
 }
 
 // Whether the header's BAND_RGB stores the blue band first, as the module reads it.
@@ -389,9 +389,9 @@ void GeoSpotDataset::readSpatialReference(const HeaderKeys& keys) {
         spatialReference_.Clear();
         return;
     }
-    if (spatialReference_.IsGeographic() && inSecondsOfArc(lines)) {
+    if (spatialReference_.IsGeographic() && rules::unitsInSecondsOfArc(lineList(lines))) {
         for (double& term : transform_) {
-            term /= 3600.0;
+            term /= rules::secondsOfArcPerDegree;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/row_plan.h"
 #include "kaspotrd_rules/sample_encoding.h"
+#include "kaspotrd_rules/spatial_keys.h"
 #include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
@@ -102,15 +103,6 @@ std::string layoutReadOtherwise(const char* text, std::int32_t textLength, const
     return {};
 }
 
-bool hasProjectionLine(const Lines& lines) {
-    for (const rules::ReaderLine& line : lines) {
-        if (line.words.size() >= 2 && rules::equalsIgnoringAsciiCase(line.words[0], "Projection")) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error) {
@@ -144,7 +136,7 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
         return std::nullopt;
     }
     keys.geoTransform = georeferencing.geoTransform;
-    if (hasProjectionLine(lines)) {
+    if (rules::hasProjectionLine(lines)) {
         keys.projectionText.assign(text, static_cast<std::size_t>(textLength));
     }
     keys.layoutDifference = layoutReadOtherwise(text, textLength, lines, keys.layout);

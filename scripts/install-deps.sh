@@ -8,7 +8,8 @@ packages_for() {
         build) echo "cmake ninja-build g++ make" ;;
         # bindfs: a FUSE file system without unnamed files (O_TMPFILE), for kaspot's named temporaries.
         test) echo "libgtest-dev libgmock-dev bindfs" ;;
-        host) echo "libpng-dev libtiff-dev libdeflate-dev pkg-config" ;;
+        # libgeotiff and PROJ: the GeoKeys of kaspot's TIFF outputs (optional at build time).
+        host) echo "libpng-dev libtiff-dev libdeflate-dev libgeotiff-dev libproj-dev pkg-config" ;;
         gdal) echo "libgdal-dev gdal-bin python3-gdal python3-numpy python3-rasterio python3-qgis time" ;;
         # The driver's tests over virtual paths: a web server, npm for the object store, a Dask cluster, rioxarray.
         # npm may come with a Node.js of its own (which conflicts with Debian's npm package).

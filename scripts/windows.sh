@@ -107,7 +107,8 @@ echo "windows: $cases GoogleTest cases ran under Wine: $passed passed, $skipped 
 
 # kaspot.exe as a user runs it, with Windows paths: it reads both samples and converts each to every format,
 # and what it writes is byte for byte what the native kaspot writes (both link the same libpng, libtiff and
-# zlib releases; the .ppm compares the pixels whatever the encoders do).
+# zlib releases; the .ppm compares the pixels whatever the encoders do). relief is georeferenced, and kaspot.exe is
+# built without libgeotiff and PROJ: both convert with --no-georeference, which leaves the pixels' files as before.
 native=build
 [ -x "$native/kaspot" ] || cmake --preset default >/dev/null
 cmake --build "$native" -j "$jobs" --target kaspot kaspotrd80 >/dev/null
@@ -118,9 +119,9 @@ for sample in relief scene; do
     wine "$build/kaspot.exe" info "samples\\$sample.bil" >"$smoke/$sample.info" || fail "kaspot.exe info $sample failed"
     grep -q '^recognised: *yes' "$smoke/$sample.info" || fail "kaspot.exe did not recognise samples\\$sample.bil"
     for format in png tif ppm; do
-        wine "$build/kaspot.exe" convert "samples\\$sample.bil" "$build\\smoke\\$sample.$format" ||
+        wine "$build/kaspot.exe" convert --no-georeference "samples\\$sample.bil" "$build\\smoke\\$sample.$format" ||
             fail "kaspot.exe convert $sample.bil to .$format failed"
-        "$native/kaspot" convert "samples/$sample.bil" "$smoke/$sample.native.$format"
+        "$native/kaspot" convert --no-georeference "samples/$sample.bil" "$smoke/$sample.native.$format"
         cmp "$smoke/$sample.$format" "$smoke/$sample.native.$format" ||
             fail "kaspot.exe and the native kaspot wrote different $sample.$format"
     done

@@ -5,16 +5,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/convert_batch.h"
 #include "batch/input_guard.h"
 #include "batch/output_file.h"
+#include "batch/side_outputs.h"
 #include "cli/commands.h"
 #include "cli/compression_options.h"
 #include "cli/convert_options.h"
 #include "cli/host_edge.h"
 #include "convert/conversion.h"
+#include "convert/georeference.h"
 #include "encode/encoders.h"
+#include "host/printable_text.h"
 #include "report/progress_bar.h"
 #include "system/exit_error.h"
 #include "system/os.h"
@@ -39,20 +43,45 @@ private:
     std::optional<ProgressBar> bar_;
 };
 
-// The output file appears only once complete.
+// The tags of geo for the samples conversion writes: a stretch writes no-data as 0, among the greys, so its
+// output has no no-data value.
+GeoTags tagsFor(const ImageGeoreference& geo, const Conversion& conversion) {
+    GeoTags tags = geo.tags;
+    if (conversion.samples.stretch) {
+        tags.noData.reset();
+    }
+    return tags;
+}
+
+// The output file appears only once complete, its side files after it. Side files stand beside an output whose
+// name the user chose, so a file of theirs under such a name is replaced only with --overwrite.
 void convertToFile(const host::LoadedModule& module, const std::string& imagePath, const std::string& outputPath,
                    OutputFormat format, const StretchRequest& stretch, const Compression& compression,
-                   RowProgress& progress, os::Placing placing = os::Placing::replace) {
+                   RowProgress& progress, bool georeference, os::Placing placing = os::Placing::replace,
+                   bool overwrite = false) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, imagePath);
     Conversion conversion = planConversion(*image, format, stretch);
+    ImageGeoreference geo = georeference ? readGeoreference(*image) : ImageGeoreference{};
+    conversion.shape.geo = tagsFor(geo, conversion);
+    std::string warning;
+    const std::vector<SideOutput> sides = sideOutputsFor(outputPath, format, geo, warning);
     OutputFile output(outputPath, placing);
+    SideOutputs sideFiles(sides, overwrite ? os::Placing::replace : os::Placing::refuseExisting);
     convert(*image, conversion, format, output.file(), output.target(), compression, progress);
     output.commit();
+    sideFiles.commit();
+    if (!warning.empty()) {
+        std::cerr << host::printableText(warning) << '\n';
+    }
 }
 
 void convertToStandardOutput(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, options.image);
     Conversion conversion = planConversion(*image, format, options.stretch);
+    if (options.georeference) {
+        // No side files beside standard output: the no-data value alone goes into the image.
+        conversion.shape.geo.noData = tagsFor(readGeoreference(*image), conversion).noData;
+    }
     std::FILE* out = os::binaryStandardOutput();
     ImageProgress progress(options.progress);
     convert(*image, conversion, format, out, "standard output", compressionFor(options.compression, 1), progress);
@@ -73,8 +102,8 @@ int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& op
         [&](const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows) {
             Compression compression = compressionFor(options.compression, imagesAtOnce);
             // A file that appears under the name while the batch runs is not replaced either.
-            convertToFile(module, image, output, format, options.stretch, compression, rows,
-                          options.overwrite ? os::Placing::replace : os::Placing::refuseExisting);
+            convertToFile(module, image, output, format, options.stretch, compression, rows, options.georeference,
+                          options.overwrite ? os::Placing::replace : os::Placing::refuseExisting, options.overwrite);
         });
 }
 
@@ -102,7 +131,8 @@ int runConvert(const Arguments& arguments) {
     std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
     ImageProgress progress(options.progress);
     convertToFile(*module, options.image, options.output, *format, options.stretch,
-                  compressionFor(options.compression, 1), progress);
+                  compressionFor(options.compression, 1), progress, options.georeference, os::Placing::replace,
+                  options.overwrite);
     return exitSuccess;
 }
 

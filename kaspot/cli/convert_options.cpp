@@ -67,6 +67,12 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string&) {
          options.progress = false;
      }},
+    {{"--no-georeference", nullptr,
+      "write no GeoTIFF tags, no-data value, world file or .prj (kept by default:\n"
+      "GeoTIFF and GDAL_NODATA in TIFF, PNG transparency, a world file and .prj beside)"},
+     [](ConvertOptions& options, const std::string&) {
+         options.georeference = false;
+     }},
     {{"--uncompressed", nullptr, "write TIFF strips without compression (Deflate otherwise)"},
      [](ConvertOptions& options, const std::string&) {
          options.compression.tiffDeflate = false;

@@ -28,7 +28,8 @@ struct ConvertOptions {
     std::string toExtension;
     std::vector<std::string> images;  // every image, the output left out
     bool overwrite = false;
-    unsigned jobs = 0;  // 0 when not chosen
+    bool georeference = true;  // keep the image's georeferencing, spatial reference and no-data value
+    unsigned jobs = 0;         // 0 when not chosen
 };
 
 // The options and operands of kaspot convert; throws ExitError(exitUsage) for a bad command line. With --help,

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "encode/geo_tags.h"
 #include "encode/output_format.h"
 #include "host/palette.h"
 
@@ -31,6 +32,7 @@ struct RasterShape {
     std::optional<float> xResolution;
     std::optional<float> yResolution;
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit
+    GeoTags geo;                       // TIFF's GeoTIFF and no-data tags, PNG's transparent value
 };
 
 // The bytes of one row of shape as the encoders take it.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +64,44 @@ void noteError(png_structp png, png_const_charp message) {
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
+// The no-data value of a grey image of 16-bit samples as its transparent grey, when it is one.
+std::optional<png_uint_16> noDataGrey16(const std::optional<double>& noData) {
+    if (!noData || !(*noData >= 0.0 && *noData <= 65535.0) || std::floor(*noData) != *noData) {
+        return std::nullopt;
+    }
+    return static_cast<png_uint_16>(*noData);
+}
+
+// The no-data value of a grey or palette image as its one transparent value (tRNS), which GDAL reads as the
+// band's no-data value.
+void setTransparentValue(png_structp png, png_infop info, const RasterShape& shape, bool palette) {
+    if (shape.bands != 1) {
+        return;
+    }
+    if (!palette && shape.sampleBytes == 2) {
+        if (std::optional<png_uint_16> value = noDataGrey16(shape.geo.noData)) {
+            png_color_16 grey{};
+            grey.gray = *value;
+            png_set_tRNS(png, info, nullptr, 0, &grey);
+        }
+        return;
+    }
+    std::optional<std::uint8_t> sample = noDataSample(shape.geo.noData);
+    if (!sample) {
+        return;
+    }
+    if (palette) {
+        std::array<png_byte, 256> alpha{};
+        alpha.fill(255);
+        alpha[*sample] = 0;
+        png_set_tRNS(png, info, alpha.data(), static_cast<int>(*sample) + 1, nullptr);
+        return;
+    }
+    png_color_16 grey{};
+    grey.gray = *sample;
+    png_set_tRNS(png, info, nullptr, 0, &grey);
+}
+
 bool writeHeader(png_structp png, png_infop info, std::FILE* file, const RasterShape& shape, png_color* colours) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
@@ -76,6 +116,7 @@ bool writeHeader(png_structp png, png_infop info, std::FILE* file, const RasterS
     if (palette) {
         png_set_PLTE(png, info, colours, 256);
     }
+    setTransparentValue(png, info, shape, palette);
     png_write_info(png, info);
     return true;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "encode/encoders.h"
+#include "encode/geotiff_tags.h"
 #include "encode/ordered_workers.h"
 #include "encode/row_block.h"
 #include "system/exit_error.h"
@@ -109,6 +110,7 @@ public:
         std::uint64_t pixelBytes = std::uint64_t{rowBytesOf(shape)} * shape.height;
         int descriptor = os::duplicateForTiff(file);
         clearSystemCause();
+        registerGeoTiffTags();
         tiff_ = descriptor < 0 ? nullptr : TIFFFdOpen(descriptor, name_.c_str(), openMode(shape, pixelBytes));
         if (tiff_ == nullptr) {
             if (descriptor >= 0) {
@@ -180,7 +182,7 @@ private:
                  TIFFSetField(tiff_, TIFFTAG_YRESOLUTION, *shape_.yResolution) &&
                  TIFFSetField(tiff_, TIFFTAG_RESOLUTIONUNIT, static_cast<std::uint16_t>(shape_.resolutionUnit));
         }
-        return ok;
+        return ok && writeGeoTiffTags(tiff_, shape_.geo);
     }
 
     bool writeColourMap() {

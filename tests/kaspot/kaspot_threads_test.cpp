@@ -367,7 +367,8 @@ RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t 
 
 // Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
 // it does not let grow): kaspot's exit code for it, its one line, and nothing left behind. Rows of 3 MB make
-// every piece and strip a row, so that the pieces and strips in flight need more than the limit.
+// every piece and strip a row, so that the pieces and strips in flight need more than the limit. The limit leaves
+// room for the libraries kaspot loads (PROJ's and libgeotiff's among them) and the module's open.
 TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
@@ -377,7 +378,7 @@ TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
     std::vector<std::string> before = listDirectory(dir.path(""));
     for (const char* output : {"out.png", "out.tif"}) {
         RunResult run =
-            runWithAddressSpace({"convert", "--threads", "8", image.path, dir.path(output)}, rlim_t{40} << 20);
+            runWithAddressSpace({"convert", "--threads", "8", image.path, dir.path(output)}, rlim_t{48} << 20);
         expectOneLineFailure(run, 1, "out of memory");
         EXPECT_EQ(listDirectory(dir.path("")), before) << output;
     }

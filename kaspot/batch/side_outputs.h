@@ -1,0 +1,37 @@
+// Files written beside an output (its world file, its spatial reference), through kaspot's temporaries as the
+// output itself, and put in place after it. A user's file of such a name stays unless the outputs may replace
+// files: then that side file is left out, in one warning line.
+#ifndef KASPOT_BATCH_SIDE_OUTPUTS_H
+#define KASPOT_BATCH_SIDE_OUTPUTS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/output_file.h"
+
+namespace kaspot {
+
+struct SideOutput {
+    std::string path;
+    std::string text;
+};
+
+class SideOutputs {
+public:
+    // Writes each of outputs to its temporary, leaving out those whose name is taken unless placing replaces.
+    // Throws ExitError(exitOutputFailed) when one cannot be written.
+    SideOutputs(const std::vector<SideOutput>& outputs, os::Placing placing);
+    // Puts each in place; one whose name was taken meanwhile is left out with a warning.
+    void commit();
+
+private:
+    void leaveOut(const std::string& path) const;
+
+    os::Placing placing_;
+    std::vector<std::unique_ptr<OutputFile>> files_;
+};
+
+}  // namespace kaspot
+
+#endif  // KASPOT_BATCH_SIDE_OUTPUTS_H

@@ -1,0 +1,134 @@
+// What kaspot's outputs keep of an image's place on Earth and its no-data value.
+#include "convert/georeference.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "encode/crs_keys.h"
+#include "host/header_check.h"
+#include "kaspotrd_rules/georeferencing.h"
+#include "kaspotrd_rules/reader_lines.h"
+#include "kaspotrd_rules/side_files.h"
+#include "kaspotrd_rules/side_paths.h"
+#include "kaspotrd_rules/spatial_keys.h"
+
+namespace kaspot {
+
+namespace rules = kaspotrd::rules;
+
+namespace {
+
+// The text of the side file of image with extension, without its closing zero; none when it is not there or
+// cannot be read within the side-file bound.
+std::optional<std::string> sideText(const std::string& image, const char* extension) {
+    std::optional<std::string> path = rules::existingSidePath(image, extension);
+    std::string error;
+    std::optional<std::vector<char>> text = path ? kaspotrd::host::readHeaderText(*path, error) : std::nullopt;
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    return std::string(text->data(), text->size() - 1);
+}
+
+// The spatial reference read where this build can, and the geotransform put in degrees where it is in seconds
+// of arc, as GDAL's own reader does: a transform that cannot be told apart is left out.
+void applySpatialReference(ImageGeoreference& georeference) {
+    const std::optional<CrsReading> crs = readCrs(*georeference.spatialReference);
+    if (crs) {
+        georeference.tags.keys = crs->keys;
+    }
+    if (!georeference.tags.transform ||
+        !rules::unitsInSecondsOfArc(rules::textFileLines(*georeference.spatialReference))) {
+        return;
+    }
+    if (!crs) {
+        georeference.tags.transform.reset();
+    } else if (crs->geographic) {
+        for (double& term : *georeference.tags.transform) {
+            term /= rules::secondsOfArcPerDegree;
+        }
+    }
+}
+
+// Whether the header places the image: a corner or centre key. XDIM and YDIM alone are the module's resolution
+// (tags 282, 283), a pixel size without a place, and give the outputs no georeferencing.
+bool placesTheImage(const std::vector<rules::ReaderLine>& lines) {
+    return rules::readerValue(lines, {"ULXMAP", "ULYMAP", "XLLCORNER", "XLLCENTER", "YLLCORNER", "YLLCENTER"}) !=
+           nullptr;
+}
+
+// GDAL's world file: the pixel's width and rotations, then the centre of the upper left pixel.
+std::string worldFileText(const GeoTransform& t) {
+    const double values[] = {t[1], t[4], t[2], t[5], t[0] + 0.5 * t[1] + 0.5 * t[2], t[3] + 0.5 * t[4] + 0.5 * t[5]};
+    std::string text;
+    for (double value : values) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%.17g\n", value);
+        text += line;
+    }
+    return text;
+}
+
+const char* worldFileExtension(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::png:
+            return ".pgw";
+        case OutputFormat::tiff:
+            return writesGeoKeys() ? nullptr : ".tfw";
+        case OutputFormat::ppm:
+        case OutputFormat::pgm:
+            break;
+    }
+    return ".wld";
+}
+
+void addSideOutput(std::vector<SideOutput>& outputs, const std::string& output, const char* extension,
+                   std::string text) {
+    if (std::optional<std::string> path = rules::sidePath(output, extension)) {
+        outputs.push_back({*path, std::move(text)});
+    }
+}
+
+}  // namespace
+
+ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
+    ImageGeoreference georeference;
+    const std::optional<std::string> header = sideText(image.path(), rules::headerExtension);
+    const std::uint32_t rows = image.tags().height.value_or(0);
+    if (!header || rows > static_cast<std::uint32_t>(INT32_MAX)) {
+        return georeference;
+    }
+    const std::vector<rules::ReaderLine> lines = rules::readerLines(header->data(), header->size());
+    const rules::HeaderGeoreferencing keys = rules::readGeoreferencing(lines, static_cast<std::int32_t>(rows));
+    if (keys.certain && placesTheImage(lines)) {
+        georeference.tags.transform = keys.geoTransform;
+    }
+    georeference.tags.noData = image.sampleEncoding().noData;
+    georeference.spatialReference = rules::spatialReferenceText(sideText(image.path(), ".prj"), *header, lines);
+    if (georeference.spatialReference) {
+        applySpatialReference(georeference);
+    }
+    return georeference;
+}
+
+std::vector<SideOutput> sideOutputsFor(const std::string& output, OutputFormat format,
+                                       const ImageGeoreference& georeference, std::string& warning) {
+    std::vector<SideOutput> outputs;
+    const GeoTags& tags = georeference.tags;
+    const char* worldExtension = worldFileExtension(format);
+    if (tags.transform && worldExtension != nullptr) {
+        addSideOutput(outputs, output, worldExtension, worldFileText(*tags.transform));
+    }
+    const bool keysSayIt = format == OutputFormat::tiff && !tags.keys.empty();
+    if (georeference.spatialReference && !keysSayIt) {
+        addSideOutput(outputs, output, ".prj", *georeference.spatialReference);
+        if (format == OutputFormat::tiff && writesGeoKeys()) {
+            warning = "kaspot: warning: GeoTIFF's keys do not name the spatial reference of " + output +
+                      ", written beside it as its .prj";
+        }
+    }
+    return outputs;
+}
+
+}  // namespace kaspot

@@ -1,0 +1,37 @@
+// What kaspot's outputs keep of an image's place on Earth and its no-data value, read as the GDAL driver reads
+// them (the rules library's georeferencing and spatial keys): the header's georeferencing keys, the ".prj" file
+// beside the image or else the header's own projection lines, NODATA or NODATA_VALUE.
+#ifndef KASPOT_CONVERT_GEOREFERENCE_H
+#define KASPOT_CONVERT_GEOREFERENCE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/side_outputs.h"
+#include "encode/geo_tags.h"
+#include "encode/output_format.h"
+#include "host/opened_image.h"
+
+namespace kaspot {
+
+struct ImageGeoreference {
+    GeoTags tags;                                 // the keys filled where GeoTIFF's keys say the reference
+    std::optional<std::string> spatialReference;  // its text, as found
+};
+
+// Read from image's header and ".prj" file; whatever is missing or not a plain number stays empty, and so does
+// the geotransform of a header that gives a pixel size without a place. A value in
+// seconds of arc (Units DS) is scaled to degrees where the reference reads as geographic, and left out where this
+// build cannot tell.
+ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image);
+
+// The files beside output in format that carry what its own tags cannot: a world file (".pgw" for PNG, ".wld"
+// for PPM and PGM, the names GDAL reads; ".tfw" for a TIFF of a build without GeoTIFF keys) and a ".prj" where
+// the output's keys do not say the reference. warning is set when a TIFF's reference goes to a ".prj" only.
+std::vector<SideOutput> sideOutputsFor(const std::string& output, OutputFormat format,
+                                       const ImageGeoreference& georeference, std::string& warning);
+
+}  // namespace kaspot
+
+#endif  // KASPOT_CONVERT_GEOREFERENCE_H

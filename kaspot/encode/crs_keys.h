@@ -1,0 +1,28 @@
+// A spatial reference's text (ESRI or OGC WKT) read with PROJ, and the GeoTIFF keys that say it: an EPSG code
+// where PROJ identifies one, else user-defined keys for a geographic reference. Builds without PROJ and libgeotiff
+// (the Windows one) read none.
+#ifndef KASPOT_ENCODE_CRS_KEYS_H
+#define KASPOT_ENCODE_CRS_KEYS_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "encode/geo_tags.h"
+
+namespace kaspot {
+
+struct CrsReading {
+    bool geographic = false;
+    std::vector<GeoKey> keys;  // empty: GeoTIFF's keys do not name this reference
+};
+
+// Whether this build writes GeoTIFF keys at all.
+bool writesGeoKeys();
+
+// text read as a spatial reference; none when it is not one PROJ reads, or without PROJ.
+std::optional<CrsReading> readCrs(const std::string& text);
+
+}  // namespace kaspot
+
+#endif  // KASPOT_ENCODE_CRS_KEYS_H

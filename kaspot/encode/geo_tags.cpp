@@ -1,0 +1,35 @@
+// The no-data value as the outputs spell it.
+#include "encode/geo_tags.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kaspot {
+
+std::string noDataText(double value) {
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
+    }
+    char text[32];
+    // As GDAL: %.18g, unless fewer digits read back as the same double.
+    for (int digits = 1; digits <= 18; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) {
+            break;
+        }
+    }
+    return text;
+}
+
+std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData) {
+    if (!noData || !(*noData >= 0.0 && *noData <= 255.0) || std::floor(*noData) != *noData) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(*noData);
+}
+
+}  // namespace kaspot

@@ -1,0 +1,97 @@
+// The no-data value and the spatial reference's text as GDAL's own reader of this header family finds them.
+#include "kaspotrd_rules/spatial_keys.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "kaspotrd_rules/ascii_case.h"
+
+namespace kaspotrd::rules {
+
+namespace {
+
+// The words of line as GDAL splits a line in words (CSLTokenizeString): at blanks alone, double quotes holding
+// blanks and dropped, a backslash within quotes standing for the quote or backslash after it, empty words left out.
+std::vector<std::string> blankSeparatedWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (!quoted && c == ' ') {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+            continue;
+        }
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted && c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+            ++i;
+        }
+        word.push_back(line[i]);
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+bool hasProjectionLine(const std::vector<ReaderLine>& lines) {
+    for (const ReaderLine& line : lines) {
+        if (line.words.size() >= 2 && equalsIgnoringAsciiCase(line.words[0], "Projection")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> spatialReferenceText(const std::optional<std::string>& projectionFile,
+                                                const std::string& headerText,
+                                                const std::vector<ReaderLine>& headerLines) {
+    if (projectionFile) {
+        return projectionFile;
+    }
+    if (hasProjectionLine(headerLines)) {
+        return headerText;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> textFileLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !isLineBreak(text[end])) {
+            ++end;
+        }
+        const std::string line = text.substr(start, end - start);
+        lines.emplace_back(line.c_str());  // up to a zero byte
+        std::size_t next = end + 1;
+        if (next < text.size() && isLineBreak(text[next]) && text[next] != text[end]) {
+            ++next;
+        }
+        start = next;
+    }
+    return lines;
+}
+
+bool unitsInSecondsOfArc(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (startsWithIgnoringAsciiCase(line.c_str(), "Units", std::strlen("Units"))) {
+            const std::vector<std::string> words = blankSeparatedWords(line);
+            return words.size() > 1 && equalsIgnoringAsciiCase(words[1], "DS");
+        }
+    }
+    return false;
+}
+
+}  // namespace kaspotrd::rules

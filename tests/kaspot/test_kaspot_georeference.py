@@ -1,0 +1,140 @@
+"""kaspot's outputs keep their place on Earth and their no-data value: each output, read by GDAL's own readers
+(GTiff, PNG, PNM), shows the geotransform, spatial reference and no-data value GDAL shows for the image through
+the GeoSPOT driver. Run with KASPOT naming kaspot and GDAL_DRIVER_PATH the driver's folder."""
+
+import os
+import subprocess
+import sys
+import unittest
+
+from osgeo import gdal, osr
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gdal"))
+from geospot_files import UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, open_ours  # noqa: E402
+
+gdal.UseExceptions()
+
+KASPOT = os.environ["KASPOT"]
+GEOGRAPHIC_PRJ = (
+    'GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],'
+    'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]\n'
+)
+# A datum of no EPSG code: GeoTIFF's user-defined keys carry its ellipsoid.
+OWN_DATUM_PRJ = (
+    'GEOGCS["GCS_Own",DATUM["D_Own",SPHEROID["Own_Spheroid",6378000.0,300.0]],'
+    'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]\n'
+)
+TINTS = color_file([(index, 255 - index, (index * 7) % 256) for index in range(256)])
+
+# name, header lines beyond the layout, bands, side files, the outputs' extensions.
+CASES = [
+    ("grey_geographic", ["ULXMAP 10.125", "ULYMAP 50.875", "XDIM 0.25", "YDIM 0.25", "NODATA 7"], 1,
+     {".prj": GEOGRAPHIC_PRJ}, ["tif", "png", "pgm"]),
+    ("palette_utm", ["XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30", "NODATA_VALUE 3"], 1,
+     {".prj": UTM_33N_PRJ, ".clr": TINTS}, ["tif", "png", "ppm"]),
+    ("rgb_321", ["BAND_RGB 321", "ULXMAP 100.5", "ULYMAP 200.5", "XDIM 2", "YDIM 3"], 3, {}, ["tif", "png", "ppm"]),
+    ("own_datum", ["ULXMAP 1.5", "ULYMAP 2.5", "XDIM 0.5", "YDIM 0.5"], 1, {".prj": OWN_DATUM_PRJ}, ["tif"]),
+    ("none", [], 1, {}, ["tif", "png", "pgm"]),
+]
+WORLD_FILE = {"png": ".pgw", "ppm": ".wld", "pgm": ".wld"}
+READERS = {"tif": "GTiff", "png": "PNG", "ppm": "PNM", "pgm": "PNM"}
+
+
+def run_kaspot(*arguments):
+    return subprocess.run([KASPOT, "convert", "--no-progress", *arguments], capture_output=True, text=True,
+                          check=True)
+
+
+def side_file(output, extension):
+    return os.path.splitext(output)[0] + extension
+
+
+def prj_reference(path):
+    reference = osr.SpatialReference()
+    with open(path, encoding="ascii") as text:
+        reference.ImportFromESRI([text.read()])
+    return reference
+
+
+class OutputsKeepGeoreferencing(TemporaryFolder):
+    def write_case(self, name, extra, bands, side_files):
+        columns, rows = 4, 3
+        header = layout_header(columns, rows, "NBITS 8", "NBANDS %d" % bands, "TOTALROWBYTES %d" % (columns * bands),
+                               *extra)
+        return self.image(name, header, range(columns * rows * bands), side_files)
+
+    def output_reference(self, output, extension):
+        """The spatial reference of output as a reader finds it: GeoTIFF's keys, else the .prj beside it."""
+        if extension == "tif":
+            reference = gdal.OpenEx(output, allowed_drivers=["GTiff"]).GetSpatialRef()
+            if reference is not None:
+                return reference
+        prj = side_file(output, ".prj")
+        return prj_reference(prj) if os.path.exists(prj) else None
+
+    def check_output(self, source, output, extension):
+        dataset = gdal.OpenEx(output, allowed_drivers=[READERS[extension]])
+        expected_transform = source.GetGeoTransform(can_return_null=True)
+        self.assertEqual(dataset.GetGeoTransform(can_return_null=True) is None, expected_transform is None)
+        if expected_transform is not None:
+            for got, wanted in zip(dataset.GetGeoTransform(), expected_transform):
+                self.assertAlmostEqual(got, wanted, places=9)
+        expected_reference = source.GetSpatialRef()
+        reference = self.output_reference(output, extension)
+        self.assertEqual(reference is None, expected_reference is None)
+        if expected_reference is not None:
+            # The references alike, whatever the order their axes are stored in.
+            self.assertTrue(reference.IsSame(expected_reference, ["IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES"]),
+                            reference.ExportToWkt())
+        if extension != "ppm" and extension != "pgm":
+            self.assertEqual(dataset.GetRasterBand(1).GetNoDataValue(),
+                             source.GetRasterBand(1).GetNoDataValue())
+
+    def test_each_output_shows_what_the_driver_shows(self):
+        for name, extra, bands, side_files, extensions in CASES:
+            image = self.write_case(name, extra, bands, side_files)
+            source = open_ours(image)
+            for extension in extensions:
+                with self.subTest(image=name, output=extension):
+                    output = os.path.join(self.folder, "%s_%s.%s" % (name, extension, extension))
+                    result = run_kaspot(image, output)
+                    self.assertEqual(result.stderr, "")
+                    self.check_output(source, output, extension)
+                    if name == "none":
+                        self.assertFalse(os.path.exists(side_file(output, ".prj")))
+                        self.assertFalse(os.path.exists(side_file(output, WORLD_FILE.get(extension, ".tfw"))))
+
+    def test_no_georeference_leaves_them_out(self):
+        name, extra, bands, side_files, _ = CASES[1]
+        image = self.write_case(name, extra, bands, side_files)
+        for extension in ["tif", "png"]:
+            with self.subTest(output=extension):
+                output = os.path.join(self.folder, "plain." + extension)
+                run_kaspot("--no-georeference", image, output)
+                dataset = gdal.OpenEx(output, allowed_drivers=[READERS[extension]])
+                self.assertIsNone(dataset.GetGeoTransform(can_return_null=True))
+                self.assertIsNone(dataset.GetSpatialRef())
+                self.assertIsNone(dataset.GetRasterBand(1).GetNoDataValue())
+                self.assertFalse(os.path.exists(side_file(output, ".prj")))
+                self.assertFalse(os.path.exists(side_file(output, ".pgw")))
+
+    def test_a_users_world_file_stays(self):
+        name, extra, bands, side_files, _ = CASES[0]
+        image = self.write_case(name, extra, bands, side_files)
+        output = os.path.join(self.folder, "mine.png")
+        with open(side_file(output, ".pgw"), "w", encoding="ascii") as world:
+            world.write("mine\n")
+        result = run_kaspot(image, output)
+        with open(side_file(output, ".pgw"), encoding="ascii") as world:
+            self.assertEqual(world.read(), "mine\n")
+        self.assertIn("mine.pgw exists already", result.stderr)
+        self.assertEqual(len(result.stderr.splitlines()), 1)
+        self.assertTrue(os.path.exists(side_file(output, ".prj")))
+        run_kaspot("--overwrite", image, output)
+        with open(side_file(output, ".pgw"), encoding="ascii") as world:
+            self.assertNotEqual(world.read(), "mine\n")
+        self.assertEqual([f for f in os.listdir(self.folder) if ".kaspot-" in f], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
