@@ -1,6 +1,8 @@
 // The header keys the driver needs beyond what the module's interface carries.
 #include "header_keys.h"
 
+#include <gdal_version.h>
+
 #include <array>
 #include <cctype>
 #include <cstddef>
@@ -103,6 +105,19 @@ std::string layoutReadOtherwise(const char* text, std::int32_t textLength, const
     return {};
 }
 
+// Whether GDAL's own reader takes the bytes of the header's lines as signed. From GDAL 3.7 on it gives them a type
+// of their own where an NBITS line says 8 and PIXELTYPE's word begins with S; before, it marked them so where the
+// first PIXELTYPE line says SIGNEDINT.
+bool readsSignedBytes(const Lines& lines, [[maybe_unused]] const rules::SampleEncoding& encoding) {
+#if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 7, 0)
+    const std::string* bits = rules::readerValue(lines, {"NBITS"});
+    return encoding.pixelTypeSigned && bits != nullptr && rules::plainInteger(*bits) == 8;
+#else
+    const std::optional<std::string> pixelTypeLine = rules::readerLineRest(lines, "PIXELTYPE");
+    return pixelTypeLine && rules::equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
+#endif
+}
+
 }  // namespace
 
 std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error) {
@@ -128,8 +143,7 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
     keys.bigEndian = encoding.bigEndian;
     keys.pixelTypeSigned = encoding.pixelTypeSigned;
     keys.signedSamples = encoding.signedSamples;
-    const std::optional<std::string> pixelTypeLine = rules::readerLineRest(lines, "PIXELTYPE");
-    keys.signedBytes = pixelTypeLine && rules::equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
+    keys.signedBytes = readsSignedBytes(lines, encoding);
     rules::HeaderGeoreferencing georeferencing = rules::readGeoreferencing(lines, keys.layout.height);
     if (!georeferencing.certain) {
         error = georeferencing.why;

@@ -19,7 +19,7 @@ struct HeaderKeys {
     bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
     bool pixelTypeSigned = false;  // PIXELTYPE's word begins with S
     bool signedSamples = false;    // that, or without PIXELTYPE a negative no-data value: Int16 for 16 bits
-    bool signedBytes = false;      // PIXELTYPE SIGNEDINT, which makes byte bands PIXELTYPE=SIGNEDBYTE
+    bool signedBytes = false;      // byte samples GDAL's own reader takes as signed (Int8, or SIGNEDBYTE before 3.7)
     std::optional<double> noData;  // NODATA or NODATA_VALUE
     std::optional<rules::GeoTransform> geoTransform;  // as GDAL's own reader gives it; none: a world file may
     std::string projectionText;    // the whole header when it has a Projection line: the SRS without a ".prj"

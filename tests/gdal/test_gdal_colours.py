@@ -133,8 +133,12 @@ class BesideGdalsOwn(TemporaryFolder):
 
     def test_sub_byte_samples_gdals_own_reader_cannot_read_stay_visible(self):
         path = self.image("packed", layout_header(4, 2, "NBITS 4"), [0x0F, 0x8F, 0x12, 0x34])
-        with self.assertRaises(RuntimeError):
-            self.first_band(path, EHDR).ReadAsArray()
+        # GDAL 3.6's reader fails on every row; later ones read each byte as one sample.
+        try:
+            theirs = self.first_band(path, EHDR).ReadAsArray().tolist()
+        except RuntimeError:
+            theirs = None
+        self.assertNotEqual(theirs, [[0, 15, 8, 15], [1, 2, 3, 4]])
         ours = shown(path)
         self.assertEqual(ours["driver"], "GeoSPOT")
         self.assertEqual(ours["pixels"], [[[0, 15, 8, 15], [1, 2, 3, 4]]])
