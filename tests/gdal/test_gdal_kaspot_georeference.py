@@ -1,20 +1,18 @@
 """kaspot's outputs keep their place on Earth and their no-data value: each output, read by GDAL's own readers
 (GTiff, PNG, PNM), shows the geotransform, spatial reference and no-data value GDAL shows for the image through
-the GeoSPOT driver. Run with KASPOT naming kaspot and GDAL_DRIVER_PATH the driver's folder."""
+the GeoSPOT driver. Run with KASPOT_EXECUTABLE naming kaspot and GDAL_DRIVER_PATH the driver's folder."""
 
 import os
 import subprocess
-import sys
 import unittest
 
 from osgeo import gdal, osr
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gdal"))
-from geospot_files import UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, open_ours  # noqa: E402
+from geospot_files import UTM_33N_PRJ, TemporaryFolder, color_file, layout_header, open_ours
 
 gdal.UseExceptions()
 
-KASPOT = os.environ["KASPOT"]
+KASPOT = os.environ["KASPOT_EXECUTABLE"]
 GEOGRAPHIC_PRJ = (
     'GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],'
     'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]\n'
