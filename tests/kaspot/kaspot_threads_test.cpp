@@ -365,20 +365,37 @@ RunResult runWithAddressSpace(const std::vector<std::string>& arguments, rlim_t 
     });
 }
 
+// The least address space, to a mebibyte, in which kaspot describes image: its libraries (which differ from
+// one system to the next), the module, and the reader's open with its band buffers.
+rlim_t addressSpaceToDescribe(const std::string& image) {
+    rlim_t enough = rlim_t{1} << 30;
+    rlim_t tooLittle = rlim_t{8} << 20;
+    if (runWithAddressSpace({"info", image}, enough).exitCode != 0) {
+        return 0;
+    }
+    while (enough - tooLittle > (rlim_t{1} << 20)) {
+        rlim_t middle = tooLittle + (enough - tooLittle) / 2;
+        (runWithAddressSpace({"info", image}, middle).exitCode == 0 ? enough : tooLittle) = middle;
+    }
+    return enough;
+}
+
 // Out of memory with eight threads asked for (some of which the limit does not let start, and whose buffers
 // it does not let grow): kaspot's exit code for it, its one line, and nothing left behind. Rows of 3 MB make
-// every piece and strip a row, so that the pieces and strips in flight need more than the limit. The limit leaves
-// room for the libraries kaspot loads (PROJ's and libgeotiff's among them) and the module's open.
+// every piece and strip a row, so that the pieces and strips in flight need more than the limit, which leaves
+// room for what kaspot needs to describe the image and for its own row buffer.
 TEST(Memory, RunningOutEndsTheConversionWithItsExitCodeAndNothingLeft) {
     if (underAddressSanitizer) {
         GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
     }
     TempDir dir;
     WrittenImage image = writeSmoothNoisy(dir, "wide", 3, 1'000'000, 8);
+    const rlim_t describing = addressSpaceToDescribe(image.path);
+    ASSERT_GT(describing, rlim_t{0}) << "kaspot cannot describe the image even in 1 GiB";
     std::vector<std::string> before = listDirectory(dir.path(""));
     for (const char* output : {"out.png", "out.tif"}) {
-        RunResult run =
-            runWithAddressSpace({"convert", "--threads", "8", image.path, dir.path(output)}, rlim_t{48} << 20);
+        RunResult run = runWithAddressSpace({"convert", "--threads", "8", image.path, dir.path(output)},
+                                            describing + (rlim_t{8} << 20));
         expectOneLineFailure(run, 1, "out of memory");
         EXPECT_EQ(listDirectory(dir.path("")), before) << output;
     }
