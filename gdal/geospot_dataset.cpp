@@ -542,7 +542,7 @@ CPLErr GeoSpotBand::GetStatistics(int approxOK, int force, double* minimum, doub
          {std::pair{minimum, statistics_.minimum}, std::pair{maximum, statistics_.maximum},
           std::pair{mean, statistics_.mean}, std::pair{standardDeviation, statistics_.standardDeviation}}) {
         if (out != nullptr) {
-            *out = *value;
+            *out = value.value_or(0.0);  // every value is there once the statistics are complete
         }
     }
     return CE_None;

@@ -34,12 +34,12 @@ std::optional<std::string> sideText(const std::string& image, const char* extens
 // The spatial reference read where this build can, and the geotransform put in degrees where it is in seconds
 // of arc, as GDAL's own reader does: a transform that cannot be told apart is left out.
 void applySpatialReference(ImageGeoreference& georeference) {
-    const std::optional<CrsReading> crs = readCrs(*georeference.spatialReference);
+    const std::string& text = georeference.spatialReference.value();
+    const std::optional<CrsReading> crs = readCrs(text);
     if (crs) {
         georeference.tags.keys = crs->keys;
     }
-    if (!georeference.tags.transform ||
-        !rules::unitsInSecondsOfArc(rules::textFileLines(*georeference.spatialReference))) {
+    if (!georeference.tags.transform || !rules::unitsInSecondsOfArc(rules::textFileLines(text))) {
         return;
     }
     if (!crs) {

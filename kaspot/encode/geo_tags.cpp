@@ -26,7 +26,7 @@ std::string noDataText(double value) {
 }
 
 std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData) {
-    if (!noData || !(*noData >= 0.0 && *noData <= 255.0) || std::floor(*noData) != *noData) {
+    if (!noData || *noData < 0.0 || *noData > 255.0 || std::isnan(*noData) || std::floor(*noData) != *noData) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(*noData);

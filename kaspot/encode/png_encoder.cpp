@@ -66,7 +66,7 @@ void ignoreWarning(png_structp, png_const_charp) {}
 
 // The no-data value of a grey image of 16-bit samples as its transparent grey, when it is one.
 std::optional<png_uint_16> noDataGrey16(const std::optional<double>& noData) {
-    if (!noData || !(*noData >= 0.0 && *noData <= 65535.0) || std::floor(*noData) != *noData) {
+    if (!noData || *noData < 0.0 || *noData > 65535.0 || std::isnan(*noData) || std::floor(*noData) != *noData) {
         return std::nullopt;
     }
     return static_cast<png_uint_16>(*noData);
