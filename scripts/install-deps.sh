@@ -16,7 +16,8 @@ packages_for() {
         archives) echo "nginx-light python3-distributed python3-rioxarray $(command -v npm >/dev/null || echo npm)" ;;
         bench) echo "libbenchmark-dev time libvips-tools" ;;
         fuzz) echo "clang libclang-rt-dev" ;;
-        lint) echo "clang-tidy cppcheck clang-format" ;;
+        # The lint preset compiles with clang, whose view clang-tidy takes.
+        lint) echo "clang clang-tidy cppcheck clang-format" ;;
         package) echo "dpkg-dev fakeroot lintian file" ;;
         windows) echo "g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 libz-mingw-w64-dev dpkg-dev clang" ;;
         *) echo "unknown package group: $1" >&2; exit 2 ;;
