@@ -31,10 +31,9 @@ std::optional<std::string> sideText(const std::string& image, const char* extens
     return std::string(text->data(), text->size() - 1);
 }
 
-// The spatial reference read where this build can, and the geotransform put in degrees where it is in seconds
-// of arc, as GDAL's own reader does: a transform that cannot be told apart is left out.
-void applySpatialReference(ImageGeoreference& georeference) {
-    const std::string& text = georeference.spatialReference.value();
+// The spatial reference of text read where this build can, and the geotransform put in degrees where it is in
+// seconds of arc, as GDAL's own reader does: a transform that cannot be told apart is left out.
+void applySpatialReference(const std::string& text, ImageGeoreference& georeference) {
     const std::optional<CrsReading> crs = readCrs(text);
     if (crs) {
         georeference.tags.keys = crs->keys;
@@ -107,7 +106,7 @@ ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
     georeference.tags.noData = image.sampleEncoding().noData;
     georeference.spatialReference = rules::spatialReferenceText(sideText(image.path(), ".prj"), *header, lines);
     if (georeference.spatialReference) {
-        applySpatialReference(georeference);
+        applySpatialReference(*georeference.spatialReference, georeference);
     }
     return georeference;
 }
