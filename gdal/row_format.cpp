@@ -59,7 +59,7 @@ std::optional<RowFormat> planOneBand(RowFormat format, const HeaderKeys& keys, s
     return format;
 }
 
-std::optional<RowFormat> planThreeBands(RowFormat format, const HeaderKeys& keys, std::string& why) {
+std::optional<RowFormat> planThreeBands(const RowFormat& format, const HeaderKeys& keys, std::string& why) {
     if (format.bits != 8) {
         why = "three bands of NBITS " + std::to_string(format.bits) + " are not supported (only 8)";
         return std::nullopt;
