@@ -17,14 +17,26 @@ constexpr std::size_t readerLineBytes = 1000;
 
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-// The words of line as the reader splits them: at blanks and tabs outside double quotes, empty words dropped.
-std::vector<std::string> splitWords(const std::string& line) {
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether the digits from p on are at least one, advancing p past them.
+bool skipDigits(const char*& p) {
+    const char* start = p;
+    while (*p >= '0' && *p <= '9') {
+        ++p;
+    }
+    return p != start;
+}
+
+}  // namespace
+
+std::vector<std::string> quotedWords(const std::string& line, std::string_view separators) {
     std::vector<std::string> words;
     std::string word;
     bool quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        if (!quoted && (c == ' ' || c == '\t')) {
+        if (!quoted && separators.find(c) != std::string_view::npos) {
             if (!word.empty()) {
                 words.push_back(word);
             }
@@ -46,19 +58,6 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
-bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Whether the digits from p on are at least one, advancing p past them.
-bool skipDigits(const char*& p) {
-    const char* start = p;
-    while (*p >= '0' && *p <= '9') {
-        ++p;
-    }
-    return p != start;
-}
-
-}  // namespace
-
 std::vector<ReaderLine> readerLines(const char* text, std::size_t length) {
     std::vector<ReaderLine> lines;
     std::size_t start = 0;
@@ -74,7 +73,7 @@ std::vector<ReaderLine> readerLines(const char* text, std::size_t length) {
         }
         const bool pair = end + 1 < length && isLineBreak(text[end + 1]) && text[end + 1] != text[end];
         start = end + (pair ? 2 : 1);
-        lines.push_back({line, splitWords(line)});
+        lines.push_back({line, quotedWords(line, " \t")});
     }
     return lines;
 }

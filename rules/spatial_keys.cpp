@@ -10,36 +10,6 @@ namespace kaspotrd::rules {
 
 namespace {
 
-// The words of line as GDAL splits a line in words (CSLTokenizeString): at blanks alone, double quotes holding
-// blanks and dropped, a backslash within quotes standing for the quote or backslash after it, empty words left out.
-std::vector<std::string> blankSeparatedWords(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (!quoted && c == ' ') {
-            if (!word.empty()) {
-                words.push_back(word);
-            }
-            word.clear();
-            continue;
-        }
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted && c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
-            ++i;
-        }
-        word.push_back(line[i]);
-    }
-    if (!word.empty()) {
-        words.push_back(word);
-    }
-    return words;
-}
-
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -87,7 +57,8 @@ std::vector<std::string> textFileLines(const std::string& text) {
 bool unitsInSecondsOfArc(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) {
         if (startsWithIgnoringAsciiCase(line.c_str(), "Units", std::strlen("Units"))) {
-            const std::vector<std::string> words = blankSeparatedWords(line);
+            // As GDAL splits a line in words (CSLTokenizeString): at blanks alone.
+            const std::vector<std::string> words = quotedWords(line, " ");
             return words.size() > 1 && equalsIgnoringAsciiCase(words[1], "DS");
         }
     }

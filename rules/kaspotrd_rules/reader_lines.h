@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kaspotrd::rules {
@@ -22,6 +23,10 @@ struct ReaderLine {
     std::string text;  // up to a zero byte
     std::vector<std::string> words;
 };
+
+// The words of line split at any of separators outside double quotes, empty words dropped; quotes are lost, and
+// within them a backslash before a quote or a backslash stands for that character alone.
+std::vector<std::string> quotedWords(const std::string& line, std::string_view separators);
 
 // The lines GDAL's reader takes from the header text of length bytes, zero bytes included.
 std::vector<ReaderLine> readerLines(const char* text, std::size_t length);
