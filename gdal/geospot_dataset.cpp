@@ -198,7 +198,11 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
                                  ? findVirtualSideFile(path, rules::headerExtension, openInfo->GetSiblingFiles())
                                  : rules::existingSidePath(path, rules::headerExtension).value_or(std::string());
     const std::string headerSource = onVirtualPath ? recognised.staged->stagedCopy(rules::headerExtension) : headerPath;
-    std::optional<HeaderKeys> keys = readHeaderKeys(headerSource, why);
+    // Read once, for the keys here and for the statistics with the bands.
+    const std::optional<std::string> headerText = readSideText(headerSource, why);
+    std::optional<HeaderKeys> keys =
+        headerText ? scanHeaderKeys(headerText->c_str(), static_cast<std::int32_t>(headerText->size()), why)
+                   : std::nullopt;
     if (!keys) {
         return declined(openInfo, why);
     }
@@ -212,8 +216,6 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
     if (!image->openReader(failure)) {
         return declined(openInfo, failure.message);
     }
-    std::string unread;
-    const std::string headerText = readSideText(headerSource, unread).value_or(std::string());
     // Nothing reads the copies again (the reader's colour map is copied out at its open): they go now rather
     // than at the close, so that a process killed while the dataset is open leaves none behind.
     recognised.staged.reset();
@@ -229,7 +231,7 @@ std::unique_ptr<GeoSpotDataset> GeoSpotDataset::openImage(GDALOpenInfo* openInfo
         new GeoSpotDataset(std::move(recognised.image), *planned, openInfo->GetSiblingFiles()));
     dataset->SetDescription(path);
     dataset->noteSideFile(headerPath);
-    const std::string difference = dataset->addBands(*keys, headerText);
+    const std::string difference = dataset->addBands(*keys, *headerText);
     if (!difference.empty()) {
         if (!onlyDriverAllowed(openInfo)) {
             return declined(openInfo, difference);

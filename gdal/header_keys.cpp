@@ -17,7 +17,6 @@
 #include "kaspotrd_rules/row_plan.h"
 #include "kaspotrd_rules/sample_encoding.h"
 #include "kaspotrd_rules/spatial_keys.h"
-#include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
 
@@ -155,14 +154,6 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
     }
     keys.layoutDifference = layoutReadOtherwise(text, textLength, lines, keys.layout);
     return keys;
-}
-
-std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error) {
-    std::optional<std::string> text = readSideText(headerPath, error);
-    if (!text) {
-        return std::nullopt;
-    }
-    return scanHeaderKeys(text->c_str(), static_cast<std::int32_t>(text->size()), error);
 }
 
 }  // namespace kaspotrd::gdal

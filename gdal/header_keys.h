@@ -26,13 +26,10 @@ struct HeaderKeys {
     std::string layoutDifference;  // how the module reads a layout key otherwise than GDAL's reader; empty if alike
 };
 
-// The keys of the header at headerPath; empty, with the reason in error, when it is no regular file, cannot be
-// read, is longer than the 1 MiB the module reads, lacks NCOLS or NROWS, or describes samples the module does
-// not deliver as they are (host::encodingRefusal, or GDAL's reader's own LAYOUT and PIXELTYPE: a layout other
-// than BIL, floating-point samples), or has a no-data value or georeferencing key that is no plain number.
-std::optional<HeaderKeys> readHeaderKeys(const std::string& headerPath, std::string& error);
-
-// The same from a zero-terminated header text of textLength bytes, zero bytes within it included.
+// The keys of a zero-terminated header text of textLength bytes (zero bytes within it included); empty, with the
+// reason in error, when it lacks NCOLS or NROWS, or describes samples the module does not deliver as they are
+// (host::encodingRefusal, or GDAL's reader's own LAYOUT and PIXELTYPE: a layout other than BIL, floating-point
+// samples), or has a no-data value or georeferencing key that is no plain number.
 std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLength, std::string& error);
 
 }  // namespace kaspotrd::gdal

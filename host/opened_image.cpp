@@ -132,6 +132,7 @@ bool OpenedImage::checkHeader() {
         headerEncodingRefusal_ = error;
         deliveredRowBytes_.reset();
         sampleEncoding_ = {};
+        headerText_.clear();
         openRefusal_.clear();
         return true;
     }
@@ -139,6 +140,7 @@ bool OpenedImage::checkHeader() {
     headerEncodingRefusal_ = encodingRefusal(text->data(), length);
     deliveredRowBytes_ = host::deliveredRowBytes(text->data(), length);
     sampleEncoding_ = rules::readSampleEncodingKeys(text->data(), length);
+    headerText_.assign(text->data(), static_cast<std::size_t>(length));
     openRefusal_ = openRefusal(text->data(), length);
     return threeBandRowsFit(text->data(), length, stream_->size());
 }

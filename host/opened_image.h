@@ -65,6 +65,9 @@ public:
     // How the header openReader read encodes 16-bit samples (byte order, sign) and its no-data value; the
     // defaults (big-endian, unsigned, none) when it could not be read.
     const rules::SampleEncoding& sampleEncoding() const { return sampleEncoding_; }
+    // The text of the header openReader read (without the zero after it), for a host's keys beyond these;
+    // empty when it could not be read.
+    const std::string& headerText() const { return headerText_; }
     // Row delivery into buffer; answers the reader's verdict.
     bool readRow(std::uint32_t row, std::uint8_t* buffer);
 
@@ -90,6 +93,7 @@ private:
     bool headerRead_ = false;
     std::optional<std::uint32_t> deliveredRowBytes_;
     rules::SampleEncoding sampleEncoding_;
+    std::string headerText_;
     std::string openRefusal_;  // what in the header the reader's open refuses, empty when nothing
     Palette greyRampPalette_ = greyRamp();
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "kaspotrd_rules/ascii_case.h"
 #include "kaspotrd_rules/number_scan.h"
@@ -58,22 +59,31 @@ std::vector<std::string> quotedWords(const std::string& line, std::string_view s
     return words;
 }
 
-std::vector<ReaderLine> readerLines(const char* text, std::size_t length) {
-    std::vector<ReaderLine> lines;
+std::vector<std::string> textFileLines(const char* text, std::size_t length, std::size_t mostLines) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
-    while (start < length && lines.size() < readerLineCount) {
+    while (start < length && lines.size() < mostLines) {
         std::size_t end = start;
         while (end < length && !isLineBreak(text[end])) {
             ++end;
         }
         std::string line(text + start, end - start);
         line.resize(std::strlen(line.c_str()));  // the line's text ends at a zero byte
+        lines.push_back(std::move(line));
+        const bool pair = end + 1 < length && isLineBreak(text[end + 1]) && text[end + 1] != text[end];
+        start = end + (pair ? 2 : 1);
+    }
+    return lines;
+}
+
+std::vector<ReaderLine> readerLines(const char* text, std::size_t length) {
+    std::vector<ReaderLine> lines;
+    for (std::string& line : textFileLines(text, length, readerLineCount)) {
         if (line.size() > readerLineBytes) {
             break;
         }
-        const bool pair = end + 1 < length && isLineBreak(text[end + 1]) && text[end + 1] != text[end];
-        start = end + (pair ? 2 : 1);
-        lines.push_back({line, quotedWords(line, " \t")});
+        std::vector<std::string> words = quotedWords(line, " \t");
+        lines.push_back({std::move(line), std::move(words)});
     }
     return lines;
 }

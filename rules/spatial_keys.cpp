@@ -8,12 +8,6 @@
 
 namespace kaspotrd::rules {
 
-namespace {
-
-bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
-
-}  // namespace
-
 bool hasProjectionLine(const std::vector<ReaderLine>& lines) {
     for (const ReaderLine& line : lines) {
         if (line.words.size() >= 2 && equalsIgnoringAsciiCase(line.words[0], "Projection")) {
@@ -33,25 +27,6 @@ std::optional<std::string> spatialReferenceText(const std::optional<std::string>
         return headerText;
     }
     return std::nullopt;
-}
-
-std::vector<std::string> textFileLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = start;
-        while (end < text.size() && !isLineBreak(text[end])) {
-            ++end;
-        }
-        const std::string line = text.substr(start, end - start);
-        lines.emplace_back(line.c_str());  // up to a zero byte
-        std::size_t next = end + 1;
-        if (next < text.size() && isLineBreak(text[next]) && text[next] != text[end]) {
-            ++next;
-        }
-        start = next;
-    }
-    return lines;
 }
 
 bool unitsInSecondsOfArc(const std::vector<std::string>& lines) {

@@ -38,7 +38,7 @@ void applySpatialReference(const std::string& text, ImageGeoreference& georefere
     if (crs) {
         georeference.tags.keys = crs->keys;
     }
-    if (!georeference.tags.transform || !rules::unitsInSecondsOfArc(rules::textFileLines(text))) {
+    if (!georeference.tags.transform || !rules::unitsInSecondsOfArc(rules::textFileLines(text.data(), text.size()))) {
         return;
     }
     if (!crs) {
@@ -93,18 +93,18 @@ void addSideOutput(std::vector<SideOutput>& outputs, const std::string& output, 
 
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
     ImageGeoreference georeference;
-    const std::optional<std::string> header = sideText(image.path(), rules::headerExtension);
+    const std::string& header = image.headerText();
     const std::uint32_t rows = image.tags().height.value_or(0);
-    if (!header || rows > static_cast<std::uint32_t>(INT32_MAX)) {
+    if (header.empty() || rows > static_cast<std::uint32_t>(INT32_MAX)) {
         return georeference;
     }
-    const std::vector<rules::ReaderLine> lines = rules::readerLines(header->data(), header->size());
+    const std::vector<rules::ReaderLine> lines = rules::readerLines(header.data(), header.size());
     const rules::HeaderGeoreferencing keys = rules::readGeoreferencing(lines, static_cast<std::int32_t>(rows));
     if (keys.certain && placesTheImage(lines)) {
         georeference.tags.transform = keys.geoTransform;
     }
     georeference.tags.noData = image.sampleEncoding().noData;
-    georeference.spatialReference = rules::spatialReferenceText(sideText(image.path(), ".prj"), *header, lines);
+    georeference.spatialReference = rules::spatialReferenceText(sideText(image.path(), ".prj"), header, lines);
     if (georeference.spatialReference) {
         applySpatialReference(*georeference.spatialReference, georeference);
     }

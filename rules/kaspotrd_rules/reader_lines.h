@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ struct ReaderLine {
 // The words of line split at any of separators outside double quotes, empty words dropped; quotes are lost, and
 // within them a backslash before a quote or a backslash stands for that character alone.
 std::vector<std::string> quotedWords(const std::string& line, std::string_view separators);
+
+// The first mostLines lines of text of length bytes as GDAL loads a text file: each ends at a line feed, a
+// carriage return or a pair of the two in either order, a zero byte ends its line's text, and no empty line
+// follows the last line break.
+std::vector<std::string> textFileLines(const char* text, std::size_t length,
+                                       std::size_t mostLines = std::numeric_limits<std::size_t>::max());
 
 // The lines GDAL's reader takes from the header text of length bytes, zero bytes included.
 std::vector<ReaderLine> readerLines(const char* text, std::size_t length);

@@ -21,10 +21,6 @@ std::optional<std::string> spatialReferenceText(const std::optional<std::string>
                                                 const std::string& headerText,
                                                 const std::vector<ReaderLine>& headerLines);
 
-// The lines of text as GDAL loads a text file: each ends at a line feed, a carriage return or a pair of the two
-// in either order, a zero byte ends its line's text, and no empty line follows the last line break.
-std::vector<std::string> textFileLines(const std::string& text);
-
 // Whether the first of lines that begins with "Units" (letter case aside) gives DS, seconds of arc, as its second
 // word (words split at blanks, double quotes holding them): the geotransform of a geographic reference is then
 // scaled to degrees, by 1/3600.
