@@ -4,14 +4,34 @@
 #include <cstdio>
 #include <iostream>
 
+#include "batch/input_guard.h"
 #include "host/printable_text.h"
+#include "kaspotrd_rules/side_files.h"
+#include "kaspotrd_rules/side_paths.h"
 #include "system/exit_error.h"
 #include "system/os.h"
 
 namespace kaspot {
 
-SideOutputs::SideOutputs(const std::vector<SideOutput>& outputs, os::Placing placing) : placing_(placing) {
+namespace {
+
+// Whether path is the existing file beside image of path's extension, as the image's readers find it.
+bool isFileOfImage(const std::string& path, const std::string& image) {
+    const std::string extension(kaspotrd::rules::splitPath(path).extension);
+    std::optional<std::string> own = kaspotrd::rules::existingSidePath(image, extension);
+    return own && os::fileExists(*own) && sameFile(*own, path);
+}
+
+}  // namespace
+
+SideOutputs::SideOutputs(const std::vector<SideOutput>& outputs, const std::string& image, os::Placing placing)
+    : placing_(placing) {
     for (const SideOutput& output : outputs) {
+        if (isFileOfImage(output.path, image)) {
+            std::cerr << "kaspot: warning: " << kaspotrd::host::printableText(output.path) << " belongs to "
+                      << kaspotrd::host::printableText(image) << " and is left as it is\n";
+            continue;
+        }
         if (placing == os::Placing::refuseExisting && os::fileExists(output.path)) {
             leaveOut(output.path);
             continue;

@@ -1,6 +1,8 @@
 // Files written beside an output (its world file, its spatial reference), through kaspot's temporaries as the
 // output itself, and put in place after it. A user's file of such a name stays unless the outputs may replace
-// files: then that side file is left out, in one warning line.
+// files: then that side file is left out, in one warning line. A file of the image itself (an output beside the
+// image under its base name has the image's ".prj" and world file names) is never replaced, whatever the
+// outputs may replace.
 #ifndef KASPOT_BATCH_SIDE_OUTPUTS_H
 #define KASPOT_BATCH_SIDE_OUTPUTS_H
 
@@ -19,9 +21,9 @@ struct SideOutput {
 
 class SideOutputs {
 public:
-    // Writes each of outputs to its temporary, leaving out those whose name is taken unless placing replaces.
-    // Throws ExitError(exitOutputFailed) when one cannot be written.
-    SideOutputs(const std::vector<SideOutput>& outputs, os::Placing placing);
+    // Writes each of outputs to its temporary, leaving out those whose name is taken unless placing replaces,
+    // and those that are files of image. Throws ExitError(exitOutputFailed) when one cannot be written.
+    SideOutputs(const std::vector<SideOutput>& outputs, const std::string& image, os::Placing placing);
     // Puts each in place; one whose name was taken meanwhile is left out with a warning.
     void commit();
 

@@ -66,7 +66,7 @@ void convertToFile(const host::LoadedModule& module, const std::string& imagePat
     std::string warning;
     const std::vector<SideOutput> sides = sideOutputsFor(outputPath, format, geo, warning);
     OutputFile output(outputPath, placing);
-    SideOutputs sideFiles(sides, overwrite ? os::Placing::replace : os::Placing::refuseExisting);
+    SideOutputs sideFiles(sides, imagePath, overwrite ? os::Placing::replace : os::Placing::refuseExisting);
     convert(*image, conversion, format, output.file(), output.target(), compression, progress);
     output.commit();
     sideFiles.commit();

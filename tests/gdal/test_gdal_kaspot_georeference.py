@@ -133,6 +133,24 @@ class OutputsKeepGeoreferencing(TemporaryFolder):
             self.assertNotEqual(world.read(), "mine\n")
         self.assertEqual([f for f in os.listdir(self.folder) if ".kaspot-" in f], [])
 
+    def test_the_images_own_files_stay_beside_an_output_of_its_name(self):
+        # An output beside the image under its base name: its .prj and world file are the image's own.
+        name, extra, bands, side_files, _ = CASES[1]
+        image = self.write_case(name, extra, bands, side_files)
+        prj = side_file(image, ".prj")
+        self.assertTrue(os.path.exists(prj))
+        world = side_file(image, ".wld")
+        with open(world, "w", encoding="ascii") as text:
+            text.write("the image's own\n")
+        before = {path: os.stat(path).st_ino for path in (prj, world)}
+        for extension in ("png", "pgm"):
+            with self.subTest(output=extension):
+                result = run_kaspot("--overwrite", image, side_file(image, "." + extension))
+                self.assertIn("belongs to", result.stderr)
+                self.assertEqual({path: os.stat(path).st_ino for path in (prj, world)}, before)
+        with open(world, encoding="ascii") as text:
+            self.assertEqual(text.read(), "the image's own\n")
+
 
 if __name__ == "__main__":
     unittest.main()
