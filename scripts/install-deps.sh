@@ -26,7 +26,9 @@ packages_for() {
 
 wanted=()
 for group in "$@"; do
-    for package in $(packages_for "$group"); do
+    # The list is read in a subshell, whose exit would not end this script.
+    group_packages=$(packages_for "$group") || exit 2
+    for package in $group_packages; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
             wanted+=("$package")
         fi
