@@ -56,4 +56,3 @@ std::string infoUsage() {
 std::vector<OptionText> infoOptionTexts() { return textsOf(infoOptions); }
 
 }  // namespace kaspot
-

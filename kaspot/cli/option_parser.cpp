@@ -102,7 +102,7 @@ std::string optionHelp(const std::vector<OptionText>& options) {
     for (const OptionText& option : options) {
         // "  -h, --help" where there is a short name, in the column the long names keep.
         std::string lead = option.shortName != nullptr ? std::string("  ") + option.shortName + ", " + option.name
-                                                        : std::string(helpIndent) + option.name;
+                                                       : std::string(helpIndent) + option.name;
         if (option.valueName != nullptr) {
             lead +=
                 option.valueOptional ? std::string("[=") + option.valueName + "]" : std::string(" ") + option.valueName;
