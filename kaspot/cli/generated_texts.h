@@ -1,4 +1,4 @@
-// The parts of kaspot's manual page and of its shell completion that come from the declarations of its commands,
+// The sections of kaspot's manual page and the words of its shell completion that come from the declarations of its commands,
 // options and exit codes, so that they say what --help says.
 #ifndef KASPOT_CLI_GENERATED_TEXTS_H
 #define KASPOT_CLI_GENERATED_TEXTS_H
