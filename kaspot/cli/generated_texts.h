@@ -1,5 +1,5 @@
-// The sections of kaspot's manual page and the words of its shell completion that come from the declarations of its commands,
-// options and exit codes, so that they say what --help says.
+// The sections of kaspot's manual page and the words of its shell completion that come from the declarations of
+// its commands, options and exit codes, so that they say what --help says.
 #ifndef KASPOT_CLI_GENERATED_TEXTS_H
 #define KASPOT_CLI_GENERATED_TEXTS_H
 
