@@ -25,12 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
-# The changelog and kaspot's manual page, compressed as Debian's tools compress them.
+# The changelog, compressed as Debian's tools compress it. kaspot's manual page and bash completion are made
+# by the build (kaspot/CMakeLists.txt), from kaspot's own declarations.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/packaging/changelog COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/kaspot.1.in ${PROJECT_BINARY_DIR}/packaging/kaspot.1 @ONLY)
-foreach(file changelog kaspot.1)
-  execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/${file} COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
+execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/packaging/changelog COMMAND_ERROR_IS_FATAL ANY)
 set(KASPOTRD_PACKAGE_CHANGELOG ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
 
 # kaspotrd_add_package(COMPONENT PACKAGE SECTION SUMMARY DESCRIPTION [DEPENDS COMPONENT...])
@@ -51,7 +49,11 @@ kaspotrd_add_package(module kaspotrd80 graphics "GeoSPOT image reader module"
 if(TARGET kaspot)
   kaspotrd_add_package(kaspot kaspot graphics "convert and describe GeoSPOT images"
     "kaspot loads the kaspotrd80 module and converts GeoSPOT images to PNG, TIFF\nand Netpbm, one at a time or whole folders, and describes them as text or\nJSON." module)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/kaspot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kaspot)
+  if(TARGET kaspot_texts)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/kaspot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kaspot)
+    install(FILES ${PROJECT_BINARY_DIR}/packaging/kaspot.bash-completion
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME kaspot COMPONENT kaspot)
+  endif()
 endif()
 kaspotrd_add_package(dev kaspotrd80-dev libdevel "interface header, rules library and CMake package of kaspotrd80"
   "What a host author needs to load the kaspotrd80 module: the interface\nheader, the rules of the file family as a static library (side files, header\nkeys, row plan) and a CMake package that names the installed module." module)

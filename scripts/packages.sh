@@ -64,6 +64,13 @@ KASPOT_MODULE= "$kaspot" convert --to ppm samples/scene.bil - >"$work/scene.ppm"
 cmp "$work/scene.ppm" "$work/scene.native.ppm" || fail "the unpacked kaspot wrote another scene.ppm"
 [ -s "$work/out/relief.png" ] && [ -s "$work/out/scene.png" ] || fail "the unpacked kaspot wrote no PNG"
 echo "packages: the unpacked kaspot read both samples with the unpacked module and converted them"
+for text in usr/share/man/man1/kaspot.1.gz usr/share/bash-completion/completions/kaspot; do
+    [ -s "$root/$text" ] || fail "the kaspot package holds no /$text"
+done
+grep -q '^complete -F _kaspot kaspot$' "$root/usr/share/bash-completion/completions/kaspot" ||
+    fail "the packaged completion does not complete kaspot"
+zcat "$root/usr/share/man/man1/kaspot.1.gz" | grep -q '^\.SH OPTIONS$' || fail "the packaged manual page has no OPTIONS"
+echo "packages: the kaspot package holds its manual page and its bash completion"
 
 cmake -S tests/kaspot/consumer -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
 cmake --build "$work/consumer" >/dev/null

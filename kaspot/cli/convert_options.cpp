@@ -1,9 +1,11 @@
 // kaspot convert's command line: its options declared once, for the parser and for the help.
 #include "cli/convert_options.h"
 
+#include <iterator>
+
 #include "batch/convert_batch.h"
+#include "cli/command_catalog.h"
 #include "cli/compression_options.h"
-#include "cli/option_parser.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "system/exit_error.h"
 
@@ -11,12 +13,30 @@ namespace kaspot {
 
 namespace {
 
+// "png, tif, tiff, ppm or pgm": every extension kaspot writes.
+std::string formatList() {
+    std::string list;
+    std::size_t count = std::size(formatExtensions);
+    for (std::size_t at = 0; at < count; ++at) {
+        list += (at == 0 ? "" : at + 1 == count ? " or " : ", ") + std::string(formatExtensions[at].extension);
+    }
+    return list;
+}
+
+OptionText toOption() {
+    OptionText to{"--to", "FORMAT", formatList() + ": the format of every output, and the extension"};
+    for (const FormatExtension& known : formatExtensions) {
+        to.choices.emplace_back(known.extension);
+    }
+    return to;
+}
+
 void takeFormat(ConvertOptions& options, const std::string& extension) {
     // A bare extension: formatForPath would also take "a.png" or "x/.png".
     bool bare = extension.find_first_of("./\\") == std::string::npos;
     options.to = bare ? formatForPath("." + extension) : std::nullopt;
     if (!options.to) {
-        usageError("convert", "--to takes png, tif, tiff, ppm or pgm, not " + extension);
+        usageError("convert", "--to takes " + formatList() + ", not " + extension);
     }
     options.toExtension = extension;
 }
@@ -39,8 +59,10 @@ void takeStretch(ConvertOptions& options, const std::string& range) {
 }
 
 const OptionTable<ConvertOptions> convertOptions = {
-    {{"--to", "FORMAT", "png, tif, tiff, ppm or pgm: the format of every output, and the extension"}, takeFormat},
-    {{"--overwrite", nullptr, "replace outputs that exist (the form IMAGE OUTPUT always replaces)"},
+    {toOption(), takeFormat},
+    {{"--overwrite", nullptr,
+      "replace outputs and their side files (world file, .prj) that exist; the form\n"
+      "IMAGE OUTPUT always replaces OUTPUT itself"},
      [](ConvertOptions& options, const std::string&) {
          options.overwrite = true;
      }},
@@ -59,7 +81,7 @@ const OptionTable<ConvertOptions> convertOptions = {
       {},
       true},
      takeStretch},
-    {{"--module", "PATH", "load the module from PATH"},
+    {pathOption("--module", "PATH", "load the module from PATH"),
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;
      }},
@@ -102,7 +124,7 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, unsigned threads) {
          options.compression.threads = threads;
      }},
-    {{"--help", nullptr, "print this help and exit"},
+    {helpOption(),
      [](ConvertOptions& options, const std::string&) {
          options.help = true;
      }},
@@ -150,14 +172,13 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
 }
 
 std::string convertUsage() {
-    return "Usage: kaspot convert [OPTION]... IMAGE OUTPUT\n"
-           "  or:  kaspot convert --to FORMAT [OPTION]... IMAGE... FOLDER\n"
-           "  or:  kaspot convert --to FORMAT [OPTION]... IMAGE -\n"
+    return usageLines("convert") +
            "Writes IMAGE to OUTPUT in the format that OUTPUT's extension names:\n"
-           "  .png          one band: palette PNG with the colour table, 16-bit grey for 16-bit samples;\n"
-           "                three bands: RGB\n"
-           "  .tif, .tiff   one band: palette TIFF, 16-bit samples as they are (signed ones too);\n"
-           "                three bands: RGB; with the resolution and its unit\n"
+           "  .png          one band: grey PNG when the colours are the grey ramp (no .clr or .pal file,\n"
+           "                or a table of greys), else palette PNG with the colour table; 16-bit grey\n"
+           "                for unsigned 16-bit samples; three bands: RGB\n"
+           "  .tif, .tiff   one band: grey or palette TIFF as for PNG, 16-bit samples as they are (signed\n"
+           "                ones too); three bands: RGB; with the resolution and its unit\n"
            "  .ppm          binary RGB; one band of up to 8 bits with the colour table applied\n"
            "  .pgm          binary grey, one-band images only: the stored sample values (maxval 65535\n"
            "                for 16-bit samples)\n"
@@ -178,5 +199,7 @@ std::string convertUsage() {
            "Options:\n" +
            optionHelp(convertOptions);
 }
+
+std::vector<OptionText> convertOptionTexts() { return textsOf(convertOptions); }
 
 }  // namespace kaspot

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "convert/samples.h"
 #include "encode/encoders.h"
 
@@ -38,6 +39,9 @@ ConvertOptions parseConvertOptions(const Arguments& arguments);
 
 // The text --help prints.
 std::string convertUsage();
+
+// The options as --help lists them.
+std::vector<OptionText> convertOptionTexts();
 
 }  // namespace kaspot
 

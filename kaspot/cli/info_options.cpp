@@ -1,7 +1,7 @@
 // kaspot info's command line: its options declared once, for the parser and for the help.
 #include "cli/info_options.h"
 
-#include "cli/option_parser.h"
+#include "cli/command_catalog.h"
 #include "system/exit_error.h"
 
 namespace kaspot {
@@ -15,11 +15,11 @@ const OptionTable<InfoOptions> infoOptions = {
      [](InfoOptions& options, const std::string&) {
          options.json = true;
      }},
-    {{"--module", "PATH", "load the module from PATH"},
+    {pathOption("--module", "PATH", "load the module from PATH"),
      [](InfoOptions& options, const std::string& path) {
          options.modulePath = path;
      }},
-    {{"--help", nullptr, "print this help and exit"},
+    {helpOption(),
      [](InfoOptions& options, const std::string&) {
          options.help = true;
      }},
@@ -37,7 +37,7 @@ InfoOptions parseInfoOptions(const Arguments& arguments) {
 }
 
 std::string infoUsage() {
-    return "Usage: kaspot info [OPTION]... IMAGE...\n"
+    return usageLines("info") +
            "Prints the module's kinds and identity, whether IMAGE is recognised as a GeoSPOT image, and the reader's\n"
            "answer for every attribute: size, bits per sample, photometric kind, samples per pixel, resolutions and\n"
            "their unit, and a summary of the colour map.\n"
@@ -52,5 +52,7 @@ std::string infoUsage() {
            "Options:\n" +
            optionHelp(infoOptions);
 }
+
+std::vector<OptionText> infoOptionTexts() { return textsOf(infoOptions); }
 
 }  // namespace kaspot

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 
 namespace kaspot {
 
@@ -22,6 +23,9 @@ InfoOptions parseInfoOptions(const Arguments& arguments);
 
 // The text --help prints.
 std::string infoUsage();
+
+// The options as --help lists them.
+std::vector<OptionText> infoOptionTexts();
 
 }  // namespace kaspot
 

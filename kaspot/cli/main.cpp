@@ -4,7 +4,8 @@
 #include <new>
 #include <string>
 
-#include "cli/commands.h"
+#include "cli/command_catalog.h"
+#include "cli/generated_texts.h"
 #include "host/printable_text.h"
 #include "system/exit_error.h"
 
@@ -14,6 +15,15 @@
 
 namespace {
 
+bool isMainOption(const std::string& argument, const std::string& name) {
+    for (const kaspot::OptionText& option : kaspot::mainOptions()) {
+        if (option.name == name) {
+            return argument == name || (option.shortName != nullptr && argument == option.shortName);
+        }
+    }
+    return false;
+}
+
 int dispatch(const kaspot::Arguments& arguments) {
     using namespace kaspot;
     if (arguments.empty()) {
@@ -21,19 +31,25 @@ int dispatch(const kaspot::Arguments& arguments) {
     }
     const std::string& command = arguments.front();
     Arguments rest(arguments.begin() + 1, arguments.end());
-    if (command == "--help" || command == "help") {
+    if (isMainOption(command, "--help") || command == "help") {
         std::cout << mainUsage();
         return exitSuccess;
     }
-    if (command == "--version") {
+    if (isMainOption(command, "--version")) {
         std::cout << "kaspot " KASPOT_VERSION "\n";
         return exitSuccess;
     }
-    if (command == "info") {
-        return runInfo(rest);
+    // Not in the help: the build makes the manual page and the shell's completion with these.
+    if (command == manualOption && rest.size() == 1) {
+        std::cout << manualSection(rest.front());
+        return exitSuccess;
     }
-    if (command == "convert") {
-        return runConvert(rest);
+    if (command == completionOption && rest.empty()) {
+        std::cout << completionData();
+        return exitSuccess;
+    }
+    if (const Command* found = findCommand(command)) {
+        return found->run(rest);
     }
     usageError("", "unknown command " + command);
 }

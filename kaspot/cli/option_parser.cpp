@@ -2,6 +2,7 @@
 #include "cli/option_parser.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kaspot {
 
@@ -20,6 +21,11 @@ std::size_t findOption(const Arguments& arguments, std::size_t& at, const std::v
     for (std::size_t option = 0; option < options.size(); ++option) {
         const std::string name = options[option].name;
         bool takesValue = options[option].valueName != nullptr;
+        const char* shortName = options[option].shortName;
+        if (shortName != nullptr && argument == shortName) {
+            value.clear();
+            return option;
+        }
         if (argument == name) {
             bool separateValue = takesValue && !options[option].valueOptional;
             if (separateValue && at + 1 >= arguments.size()) {
@@ -43,7 +49,20 @@ void writeIn(std::string& help, const std::string& placeholder, unsigned number)
     }
 }
 
-// option's help with the numbers of its range in place of {low}, {high} and {default}.
+}  // namespace
+
+OptionText helpOption() {
+    OptionText help{"--help", nullptr, "print this help and exit"};
+    help.shortName = "-h";
+    return help;
+}
+
+OptionText pathOption(const char* name, const char* valueName, std::string help) {
+    OptionText option{name, valueName, std::move(help)};
+    option.valueIsPath = true;
+    return option;
+}
+
 std::string helpWithRange(const OptionText& option) {
     std::string help = option.help;
     if (option.range.high != 0) {
@@ -55,8 +74,6 @@ std::string helpWithRange(const OptionText& option) {
     }
     return help;
 }
-
-}  // namespace
 
 Arguments parseArguments(const Arguments& arguments, const std::vector<OptionText>& options, const std::string& command,
                          const std::function<void(std::size_t, const std::string&)>& take) {
@@ -83,7 +100,9 @@ Arguments parseArguments(const Arguments& arguments, const std::vector<OptionTex
 std::string optionHelp(const std::vector<OptionText>& options) {
     std::string help;
     for (const OptionText& option : options) {
-        std::string lead = std::string(helpIndent) + option.name;
+        // "  -h, --help" where there is a short name, in the column the long names keep.
+        std::string lead = option.shortName != nullptr ? std::string("  ") + option.shortName + ", " + option.name
+                                                       : std::string(helpIndent) + option.name;
         if (option.valueName != nullptr) {
             lead +=
                 option.valueOptional ? std::string("[=") + option.valueName + "]" : std::string(" ") + option.valueName;

@@ -41,7 +41,20 @@ struct OptionText {
     NumberRange range{};  // for an option that takes a whole number
     // The value only as "--name=VALUE", shown as "--name[=VALUE]": "--name" alone takes an empty one.
     bool valueOptional = false;
+    const char* shortName = nullptr;  // "-h" beside "--help", for an option without a value; or null
+    // What the shell completes as the value: one of choices where there are any, else a path where valueIsPath.
+    std::vector<std::string> choices{};
+    bool valueIsPath = false;
 };
+
+// --help, also -h, the same in every command.
+OptionText helpOption();
+
+// An option whose value is a file's path.
+OptionText pathOption(const char* name, const char* valueName, std::string help);
+
+// option's help with the numbers of its range in place of {low}, {high} and {default}, as the help shows it.
+std::string helpWithRange(const OptionText& option);
 
 // One option of a command whose settings are a Settings: either it takes its value as text, or it takes a whole
 // number that the parser has checked against text.range.

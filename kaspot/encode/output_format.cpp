@@ -19,17 +19,10 @@ std::optional<OutputFormat> formatForPath(const std::string& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
         return static_cast<char>(std::tolower(c));
     });
-    if (extension == "png") {
-        return OutputFormat::png;
-    }
-    if (extension == "tif" || extension == "tiff") {
-        return OutputFormat::tiff;
-    }
-    if (extension == "ppm") {
-        return OutputFormat::ppm;
-    }
-    if (extension == "pgm") {
-        return OutputFormat::pgm;
+    for (const FormatExtension& known : formatExtensions) {
+        if (extension == known.extension) {
+            return known.format;
+        }
     }
     return std::nullopt;
 }

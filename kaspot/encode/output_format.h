@@ -9,6 +9,17 @@ namespace kaspot {
 
 enum class OutputFormat { png, tiff, ppm, pgm };
 
+struct FormatExtension {
+    const char* extension;  // without its dot, in small letters
+    OutputFormat format;
+};
+
+// Every extension kaspot writes, with the format it names: for the output's path, --to and their help.
+inline constexpr FormatExtension formatExtensions[] = {
+    {"png", OutputFormat::png}, {"tif", OutputFormat::tiff}, {"tiff", OutputFormat::tiff},
+    {"ppm", OutputFormat::ppm}, {"pgm", OutputFormat::pgm},
+};
+
 // The output format named by path's extension (letter case ignored), or nothing for another extension.
 std::optional<OutputFormat> formatForPath(const std::string& path);
 

@@ -8,20 +8,53 @@
 
 namespace kaspot {
 
+// A new code gets its meaning in exitCodeMeanings, below.
 enum ExitCode : int {
     exitSuccess = 0,
-    exitUnexpected = 1,       // out of memory, or an exception raised inside the module
-    exitUsage = 2,            // bad command line
-    exitModule = 3,           // module not found, not loadable, or not a KA image file reader
-    exitImageMissing = 4,     // the image file does not exist or cannot be read
-    exitNotRecognised = 5,    // the module does not recognise the file as a GeoSPOT image
-    exitOpenRefused = 6,      // the module made no reader, or the reader's open refused the image
-    exitUnsupported = 7,      // an image kaspot cannot write in the asked format
-    exitRowNotDelivered = 8,  // the reader did not deliver a row
-    exitOutputFailed = 9,     // the output cannot be created, written or put in place
-    exitOutputIsInput = 10,   // the output path names the image or one of its side files
-    exitSomeFailed = 11,      // several images: some were not converted or described (each named on stderr)
+    exitUnexpected = 1,
+    exitUsage = 2,
+    exitModule = 3,
+    exitImageMissing = 4,
+    exitNotRecognised = 5,
+    exitOpenRefused = 6,
+    exitUnsupported = 7,
+    exitRowNotDelivered = 8,
+    exitOutputFailed = 9,
+    exitOutputIsInput = 10,
+    exitSomeFailed = 11,
 };
+
+struct ExitCodeMeaning {
+    ExitCode code;
+    const char* meaning;  // one line, as kaspot --help and the manual page give it
+};
+
+// Every exit code in order, with its meaning: kaspot --help and the manual page list them from here.
+inline constexpr ExitCodeMeaning exitCodeMeanings[] = {
+    {exitSuccess, "success"},
+    {exitUnexpected, "unexpected failure: out of memory, or an exception raised inside the module"},
+    {exitUsage, "bad usage: unknown command or option, missing or extra arguments, an output kaspot cannot write"},
+    {exitModule, "the module was not found or loaded, or is not a KA Image File Reader"},
+    {exitImageMissing, "the image does not exist, cannot be read or is not a regular file"},
+    {exitNotRecognised, "the module does not recognise the file as a GeoSPOT image"},
+    {exitOpenRefused, "the module made no reader, or the reader refused to open the image"},
+    {exitUnsupported, "an image kaspot cannot write in the asked format"},
+    {exitRowNotDelivered, "the reader did not deliver a row"},
+    {exitOutputFailed, "the output cannot be created, written or put in place"},
+    {exitOutputIsInput, "the output path names the image or one of its side files"},
+    {exitSomeFailed, "several images: some were not converted or described, each named on standard error"},
+};
+
+constexpr bool meaningsInOrder() {
+    int expected = 0;
+    for (const ExitCodeMeaning& entry : exitCodeMeanings) {
+        if (entry.code != expected++) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(meaningsInOrder(), "every exit code has its meaning, in order");
 
 // A failure that ends kaspot (or one image of a batch) with its exit code and its message.
 class ExitError : public std::runtime_error {

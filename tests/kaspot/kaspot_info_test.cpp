@@ -235,14 +235,19 @@ TEST(InfoText, NamesEveryAnswer) {
     }
 }
 
-TEST(Help, EveryCommandExplainsItself) {
-    for (std::vector<std::string> arguments :
-         {std::vector<std::string>{"--help"}, {"help"}, {"info", "--help"}, {"convert", "--help"}}) {
-        RunResult run = runKaspot(arguments);
-        EXPECT_EQ(run.exitCode, 0) << arguments.front();
+TEST(Help, EveryCommandExplainsItselfAndMinusHIsHelp) {
+    for (const std::vector<std::string>& help : {std::vector<std::string>{}, {"info"}, {"convert"}}) {
+        std::vector<std::string> longForm = help;
+        longForm.push_back("--help");
+        RunResult run = runKaspot(longForm);
+        EXPECT_EQ(run.exitCode, 0) << longForm.front();
         EXPECT_EQ(run.out.rfind("Usage: kaspot", 0), 0u) << run.out;
         EXPECT_EQ(run.err, "");
+        std::vector<std::string> shortForm = help;
+        shortForm.push_back("-h");
+        EXPECT_EQ(runKaspot(shortForm).out, run.out) << longForm.front();
     }
+    EXPECT_EQ(runKaspot({"help"}).out, runKaspot({"--help"}).out);
 }
 
 }  // namespace

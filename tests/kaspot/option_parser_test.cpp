@@ -46,6 +46,7 @@ const UsageErrorCase infoErrors[] = {
     // An option without a value does not take one after '='.
     {{"--json=1", "x.bil"}, "unknown option --json=1"},
     {{"--help=1"}, "unknown option --help=1"},
+    {{"-h=1"}, "unknown option -h=1"},
     {{"x.bil", "--module"}, "option --module needs a value"},
     // --help does not end the parsing: what follows it is still checked.
     {{"--help", "--bogus"}, "unknown option --bogus"},
