@@ -81,9 +81,20 @@ OWN_PROJECTIONS = [
         ("False_Easting", 430000.0), ("False_Northing", 4000.0), ("Central_Meridian", -61.3),
         ("Scale_Factor", 1.0), ("Latitude_Of_Origin", 10.4)])),
 ]
-# A projection GeoTIFF's keys do not name: its .prj goes beside the TIFF.
-UNNAMED_PROJECTION_PRJ = projected_prj("Mollweide_Own", "Mollweide", [
-    ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 12.0)])
+# References the keys do not say, whose .prj goes beside the TIFF: a projection GeoTIFF does not name, and
+# angles in grads (the keys' angles are in degrees; these were once written as if they were).
+# name, header lines beyond the layout, .prj text.
+OWN_GRAD_PRJ = OWN_DATUM_PRJ.replace("GCS_Own", "GCS_Own_Grad").replace(
+    'UNIT["Degree",0.0174532925199433]', 'UNIT["Grad",0.01570796326794897]')
+BESIDE = [
+    ("mollweide", ["XLLCORNER 0", "YLLCORNER 0", "CELLSIZE 30"], projected_prj("Mollweide_Own", "Mollweide", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 12.0)])),
+    ("geographic_grads", ["ULXMAP 1.5", "ULYMAP 2.5", "XDIM 0.5", "YDIM 0.5"], OWN_GRAD_PRJ),
+    ("projected_on_grads", ["XLLCORNER 0", "YLLCORNER 0", "CELLSIZE 30"],
+     projected_prj("TM_Grads", "Transverse_Mercator", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 2.0), ("Scale_Factor", 1.0),
+        ("Latitude_Of_Origin", 50.0)], geographic=OWN_GRAD_PRJ.strip())),
+]
 TINTS = color_file([(index, 255 - index, (index * 7) % 256) for index in range(256)])
 
 # name, header lines beyond the layout, bands, side files, the outputs' extensions.
@@ -175,15 +186,16 @@ class OutputsKeepGeoreferencing(TemporaryFolder):
                 self.assertFalse(os.path.exists(side_file(output, ".prj")))
                 self.check_output(open_ours(image), output, "tif")
 
-    def test_a_projection_the_keys_do_not_name_goes_beside(self):
-        image = self.write_case("mollweide", ["XLLCORNER 0", "YLLCORNER 0", "CELLSIZE 30"], 1,
-                                {".prj": UNNAMED_PROJECTION_PRJ})
-        output = os.path.join(self.folder, "mollweide_out.tif")
-        result = run_kaspot(image, output)
-        self.assertEqual(len(result.stderr.splitlines()), 1)
-        self.assertIn("do not name the spatial reference", result.stderr)
-        self.assertIsNone(gdal.OpenEx(output, allowed_drivers=["GTiff"]).GetSpatialRef())
-        self.check_output(open_ours(image), output, "tif")
+    def test_what_the_keys_do_not_say_goes_beside(self):
+        for name, extra, prj in BESIDE:
+            with self.subTest(reference=name):
+                image = self.write_case(name, extra, 1, {".prj": prj})
+                output = os.path.join(self.folder, name + "_out.tif")
+                result = run_kaspot(image, output)
+                self.assertEqual(len(result.stderr.splitlines()), 1)
+                self.assertIn("do not name the spatial reference", result.stderr)
+                self.assertIsNone(gdal.OpenEx(output, allowed_drivers=["GTiff"]).GetSpatialRef())
+                self.check_output(open_ours(image), output, "tif")
 
     def test_no_georeference_leaves_them_out(self):
         name, extra, bands, side_files, _ = CASES[1]
