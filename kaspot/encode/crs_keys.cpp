@@ -62,13 +62,15 @@ std::string nameOf(const PJ* object) {
     return name != nullptr ? name : "unknown";
 }
 
-// The size of a unit of crs's first axis in metres or radians; none when PROJ does not tell it.
+// The size of a unit of crs's first axis in metres or radians; none when PROJ does not tell it or the text
+// gives it no size.
 std::optional<double> axisUnit(PJ_CONTEXT* context, const PJ* crs) {
     Object system(proj_crs_get_coordinate_system(context, crs));
     double factor = 0;
-    if (!system || proj_cs_get_axis_info(context, system.get(), 0, nullptr, nullptr, nullptr, &factor, nullptr,
-                                         nullptr, nullptr) == 0 ||
-        !(factor > 0)) {
+    if (!system ||
+        proj_cs_get_axis_info(context, system.get(), 0, nullptr, nullptr, nullptr, &factor, nullptr, nullptr,
+                              nullptr) == 0 ||
+        !(factor > 0) || !std::isfinite(factor)) {
         return std::nullopt;
     }
     return factor;
@@ -168,25 +170,30 @@ const std::vector<ProjectionMethod>& projectionMethods() {
     const ParameterKey firstParallel{ProjStdParallel1GeoKey, latitudeOfFirstParallel, std::nullopt};
     const ParameterKey secondParallel{ProjStdParallel2GeoKey, latitudeOfSecondParallel, std::nullopt};
     static const std::vector<ProjectionMethod> methods = {
-        {9807, CT_TransverseMercator,
+        {9807,
+         CT_TransverseMercator,
          {naturalOriginLatitude, naturalOriginLongitude, naturalOriginScale, easting, northing}},
-        {9801, CT_LambertConfConic_1SP,
+        {9801,
+         CT_LambertConfConic_1SP,
          {naturalOriginLatitude, naturalOriginLongitude, naturalOriginScale, easting, northing}},
-        {9802, CT_LambertConfConic_2SP,
+        {9802,
+         CT_LambertConfConic_2SP,
          {{ProjFalseOriginLatGeoKey, latitudeOfFalseOrigin, std::nullopt},
           {ProjFalseOriginLongGeoKey, longitudeOfFalseOrigin, std::nullopt},
           firstParallel,
           secondParallel,
           {ProjFalseOriginEastingGeoKey, eastingAtFalseOrigin, std::nullopt},
           {ProjFalseOriginNorthingGeoKey, northingAtFalseOrigin, std::nullopt}}},
-        {9822, CT_AlbersEqualArea,
+        {9822,
+         CT_AlbersEqualArea,
          {firstParallel,
           secondParallel,
           {ProjNatOriginLatGeoKey, latitudeOfFalseOrigin, std::nullopt},
           {ProjNatOriginLongGeoKey, longitudeOfFalseOrigin, std::nullopt},
           {ProjFalseEastingGeoKey, eastingAtFalseOrigin, std::nullopt},
           {ProjFalseNorthingGeoKey, northingAtFalseOrigin, std::nullopt}}},
-        {9810, CT_PolarStereographic,
+        {9810,
+         CT_PolarStereographic,
          {naturalOriginLatitude,
           {ProjStraightVertPoleLongGeoKey, longitudeOfNaturalOrigin, std::nullopt},
           naturalOriginScale,
@@ -194,29 +201,35 @@ const std::vector<ProjectionMethod>& projectionMethods() {
           northing}},
         // Variant B's standard parallel in the key of the origin's latitude, at a scale of one: a latitude
         // other than a pole's is the standard parallel to GDAL.
-        {9829, CT_PolarStereographic,
+        {9829,
+         CT_PolarStereographic,
          {{ProjNatOriginLatGeoKey, latitudeOfStandardParallel, std::nullopt},
           {ProjStraightVertPoleLongGeoKey, longitudeOfOrigin, std::nullopt},
           {ProjScaleAtNatOriginGeoKey, none, 1.0},
           easting,
           northing}},
         {9804, CT_Mercator, {naturalOriginLatitude, naturalOriginLongitude, naturalOriginScale, easting, northing}},
-        {9805, CT_Mercator,
+        {9805,
+         CT_Mercator,
          {{ProjNatOriginLatGeoKey, none, 0.0}, naturalOriginLongitude, firstParallel, easting, northing}},
-        {9820, CT_LambertAzimEqualArea,
+        {9820,
+         CT_LambertAzimEqualArea,
          {{ProjCenterLatGeoKey, latitudeOfNaturalOrigin, std::nullopt},
           {ProjCenterLongGeoKey, longitudeOfNaturalOrigin, std::nullopt},
           easting,
           northing}},
-        {1028, CT_Equirectangular,
+        {1028,
+         CT_Equirectangular,
          {{ProjCenterLatGeoKey, latitudeOfNaturalOrigin, 0.0},
           {ProjCenterLongGeoKey, longitudeOfNaturalOrigin, std::nullopt},
           firstParallel,
           easting,
           northing}},
-        {9809, CT_ObliqueStereographic,
+        {9809,
+         CT_ObliqueStereographic,
          {naturalOriginLatitude, naturalOriginLongitude, naturalOriginScale, easting, northing}},
-        {9818, CT_Polyconic,
+        {9818,
+         CT_Polyconic,
          {naturalOriginLatitude, naturalOriginLongitude, {ProjScaleAtNatOriginGeoKey, none, 1.0}, easting, northing}},
         {9806, CT_CassiniSoldner, {naturalOriginLatitude, naturalOriginLongitude, easting, northing}},
     };
@@ -240,21 +253,20 @@ const ProjectionMethod* projectionMethod(PJ_CONTEXT* context, const PJ* conversi
 }
 
 // A parameter's value of unit factor and category in the unit its key takes: degrees, the reference's linear
-// unit (of linearUnit metres) or a ratio; none for another kind of unit.
+// unit (of linearUnit metres) or a ratio; none for another kind of unit, or where the text's numbers make it
+// no number.
 std::optional<double> inKeysUnit(double value, double factor, const std::string& category, double linearUnit) {
-    if (!std::isfinite(value)) {
+    double converted = 0;
+    if (category == "angular") {
+        converted = sameUnit(factor, radiansPerDegree) ? value : value * factor / radiansPerDegree;
+    } else if (category == "linear") {
+        converted = sameUnit(factor, linearUnit) ? value : value * factor / linearUnit;
+    } else if (category == "scale") {
+        converted = value * factor;
+    } else {
         return std::nullopt;
     }
-    if (category == "angular") {
-        return sameUnit(factor, radiansPerDegree) ? value : value * factor / radiansPerDegree;
-    }
-    if (category == "linear") {
-        return sameUnit(factor, linearUnit) ? value : value * factor / linearUnit;
-    }
-    if (category == "scale") {
-        return value * factor;
-    }
-    return std::nullopt;
+    return std::isfinite(converted) ? std::optional<double>(converted) : std::nullopt;
 }
 
 // The value of the parameter of conversion with EPSG code in its key's unit; none when the method has no such
