@@ -1,6 +1,6 @@
 // A spatial reference's text (ESRI or OGC WKT) read with PROJ, and the GeoTIFF keys that say it: an EPSG code
-// where PROJ identifies one, else user-defined keys for a geographic reference. Builds without PROJ and libgeotiff
-// (the Windows one) read none.
+// where PROJ identifies one, else user-defined keys for a geographic reference or for a projected one whose
+// projection method GeoTIFF names. Builds without PROJ and libgeotiff (the Windows one) read none.
 #ifndef KASPOT_ENCODE_CRS_KEYS_H
 #define KASPOT_ENCODE_CRS_KEYS_H
 

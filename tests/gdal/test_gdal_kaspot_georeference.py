@@ -22,6 +22,79 @@ OWN_DATUM_PRJ = (
     'GEOGCS["GCS_Own",DATUM["D_Own",SPHEROID["Own_Spheroid",6378000.0,300.0]],'
     'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]\n'
 )
+
+def projected_prj(name, projection, parameters, geographic=GEOGRAPHIC_PRJ.strip(), unit='UNIT["Meter",1.0]'):
+    """An ESRI-form projected reference, as archives carry it."""
+    terms = ",".join('PARAMETER["%s",%r]' % term for term in parameters)
+    return 'PROJCS["%s",%s,PROJECTION["%s"],%s,%s]\n' % (name, geographic, projection, terms, unit)
+
+
+# Projected references of no EPSG code: the GeoTIFF keys of each name its projection, units and geographic base.
+# name, .prj text.
+OWN_PROJECTIONS = [
+    ("tm_own_meridian", projected_prj("Custom_TM", "Transverse_Mercator", [
+        ("False_Easting", 250000.0), ("False_Northing", -100.0), ("Central_Meridian", 13.5),
+        ("Scale_Factor", 0.9999), ("Latitude_Of_Origin", 0.0)])),
+    ("lcc_2sp_own_datum", projected_prj("Own_Lambert", "Lambert_Conformal_Conic", [
+        ("False_Easting", 700000.0), ("False_Northing", 6600000.0), ("Central_Meridian", 3.0),
+        ("Standard_Parallel_1", 44.0), ("Standard_Parallel_2", 49.0), ("Latitude_Of_Origin", 46.5)],
+        geographic=OWN_DATUM_PRJ.strip())),
+    ("lcc_1sp", projected_prj("Lambert_One_Parallel", "Lambert_Conformal_Conic", [
+        ("False_Easting", 600000.0), ("False_Northing", 200000.0), ("Central_Meridian", 2.3),
+        ("Standard_Parallel_1", 46.8), ("Scale_Factor", 0.99987742), ("Latitude_Of_Origin", 46.8)])),
+    ("albers_us_feet", projected_prj("Albers_Feet", "Albers", [
+        ("False_Easting", 1000.0), ("False_Northing", 0.0), ("Central_Meridian", -96.0),
+        ("Standard_Parallel_1", 29.5), ("Standard_Parallel_2", 45.5), ("Latitude_Of_Origin", 23.0)],
+        unit='UNIT["Foot_US",0.3048006096012192]')),
+    ("albers_own_unit", projected_prj("Albers_Chains", "Albers", [
+        ("False_Easting", 10.0), ("False_Northing", 20.0), ("Central_Meridian", 10.0),
+        ("Standard_Parallel_1", 40.0), ("Standard_Parallel_2", 60.0), ("Latitude_Of_Origin", 50.0)],
+        unit='UNIT["Chain",20.1168]')),
+    ("polar_stereographic_b", projected_prj("North_Pole_Grid", "Stereographic_North_Pole", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", -45.0),
+        ("Standard_Parallel_1", 70.0)])),
+    ("polar_stereographic_a", 'PROJCS["South_Pole_Grid",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",'
+     '6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],'
+     'PROJECTION["Polar_Stereographic"],PARAMETER["latitude_of_origin",-90],PARAMETER["central_meridian",10],'
+     'PARAMETER["scale_factor",0.994],PARAMETER["false_easting",2000000],PARAMETER["false_northing",2000000],'
+     'UNIT["metre",1]]\n'),
+    ("mercator_2sp", projected_prj("Mercator_Own", "Mercator", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 100.0),
+        ("Standard_Parallel_1", 10.0)])),
+    ("mercator_1sp", 'PROJCS["Mercator_Scaled",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,'
+     '298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],'
+     'PARAMETER["central_meridian",110],PARAMETER["scale_factor",0.997],PARAMETER["false_easting",3900000],'
+     'PARAMETER["false_northing",900000],UNIT["metre",1]]\n'),
+    ("lambert_azimuthal", projected_prj("Azimuthal_Own", "Lambert_Azimuthal_Equal_Area", [
+        ("False_Easting", 1000.0), ("False_Northing", 2000.0), ("Central_Meridian", 10.0),
+        ("Latitude_Of_Origin", 52.0)])),
+    ("equirectangular", projected_prj("Equidistant_Own", "Equidistant_Cylindrical", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 10.0),
+        ("Standard_Parallel_1", 30.0)])),
+    ("oblique_stereographic", projected_prj("Double_Own", "Double_Stereographic", [
+        ("False_Easting", 155000.0), ("False_Northing", 463000.0), ("Central_Meridian", 5.4),
+        ("Scale_Factor", 0.9999079), ("Latitude_Of_Origin", 52.1)])),
+    ("polyconic", projected_prj("Polyconic_Own", "Polyconic", [
+        ("False_Easting", 5000000.0), ("False_Northing", 10000000.0), ("Central_Meridian", -54.0),
+        ("Latitude_Of_Origin", 0.0)])),
+    ("cassini", projected_prj("Cassini_Own", "Cassini", [
+        ("False_Easting", 430000.0), ("False_Northing", 4000.0), ("Central_Meridian", -61.3),
+        ("Scale_Factor", 1.0), ("Latitude_Of_Origin", 10.4)])),
+]
+# References the keys do not say, whose .prj goes beside the TIFF: a projection GeoTIFF does not name, and
+# angles in grads (the keys' angles are in degrees; these were once written as if they were).
+# name, header lines beyond the layout, .prj text.
+OWN_GRAD_PRJ = OWN_DATUM_PRJ.replace("GCS_Own", "GCS_Own_Grad").replace(
+    'UNIT["Degree",0.0174532925199433]', 'UNIT["Grad",0.01570796326794897]')
+BESIDE = [
+    ("mollweide", ["XLLCORNER 0", "YLLCORNER 0", "CELLSIZE 30"], projected_prj("Mollweide_Own", "Mollweide", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 12.0)])),
+    ("geographic_grads", ["ULXMAP 1.5", "ULYMAP 2.5", "XDIM 0.5", "YDIM 0.5"], OWN_GRAD_PRJ),
+    ("projected_on_grads", ["XLLCORNER 0", "YLLCORNER 0", "CELLSIZE 30"],
+     projected_prj("TM_Grads", "Transverse_Mercator", [
+        ("False_Easting", 0.0), ("False_Northing", 0.0), ("Central_Meridian", 2.0), ("Scale_Factor", 1.0),
+        ("Latitude_Of_Origin", 50.0)], geographic=OWN_GRAD_PRJ.strip())),
+]
 TINTS = color_file([(index, 255 - index, (index * 7) % 256) for index in range(256)])
 
 # name, header lines beyond the layout, bands, side files, the outputs' extensions.
@@ -101,6 +174,28 @@ class OutputsKeepGeoreferencing(TemporaryFolder):
                     if name == "none":
                         self.assertFalse(os.path.exists(side_file(output, ".prj")))
                         self.assertFalse(os.path.exists(side_file(output, WORLD_FILE.get(extension, ".tfw"))))
+
+    def test_projections_of_no_epsg_code_are_keys(self):
+        extra = ["XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30"]
+        for name, prj in OWN_PROJECTIONS:
+            with self.subTest(projection=name):
+                image = self.write_case(name, extra, 1, {".prj": prj})
+                output = os.path.join(self.folder, name + "_out.tif")
+                result = run_kaspot(image, output)
+                self.assertEqual(result.stderr, "")
+                self.assertFalse(os.path.exists(side_file(output, ".prj")))
+                self.check_output(open_ours(image), output, "tif")
+
+    def test_what_the_keys_do_not_say_goes_beside(self):
+        for name, extra, prj in BESIDE:
+            with self.subTest(reference=name):
+                image = self.write_case(name, extra, 1, {".prj": prj})
+                output = os.path.join(self.folder, name + "_out.tif")
+                result = run_kaspot(image, output)
+                self.assertEqual(len(result.stderr.splitlines()), 1)
+                self.assertIn("do not name the spatial reference", result.stderr)
+                self.assertIsNone(gdal.OpenEx(output, allowed_drivers=["GTiff"]).GetSpatialRef())
+                self.check_output(open_ours(image), output, "tif")
 
     def test_no_georeference_leaves_them_out(self):
         name, extra, bands, side_files, _ = CASES[1]
