@@ -138,8 +138,8 @@ void addLayoutFacts(ImageFacts& facts, const std::string& header) {
 // The reader's answers where it gave them, else what the header says.
 void addShape(ImageFacts& facts, const ImageTags* tags) {
     const rules::RasterLayout& layout = facts.layout;
-    const bool answered = tags != nullptr && tags->width && tags->height && tags->bitsPerSample &&
-                          tags->samplesPerPixel;
+    const bool answered =
+        tags != nullptr && tags->width && tags->height && tags->bitsPerSample && tags->samplesPerPixel;
     facts.columns = answered ? tags->width : counted(layout.width);
     facts.rows = answered ? tags->height : counted(layout.height);
     facts.bits = answered ? tags->bitsPerSample : counted(layout.bitsPerSample);

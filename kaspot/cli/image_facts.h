@@ -28,19 +28,19 @@ struct ImageFacts {
     std::optional<std::uint32_t> bands;
     std::optional<std::uint32_t> bits;
     bool signedSamples = false;
-    bool bigEndian = true;                // BYTEORDER, which matters to 16-bit samples alone
-    const char* dataType = nullptr;       // GDAL's name of the driver's band type; null where it shows none
-    std::string encodingRefusal;          // why LAYOUT or PIXELTYPE describes samples the driver does not read
-    std::string interleave;               // LAYOUT's word in capitals, BIL without one
-    kaspotrd::rules::RasterLayout layout;  // the header's layout keys with their defaults
+    bool bigEndian = true;                  // BYTEORDER, which matters to 16-bit samples alone
+    const char* dataType = nullptr;         // GDAL's name of the driver's band type; null where it shows none
+    std::string encodingRefusal;            // why LAYOUT or PIXELTYPE describes samples the driver does not read
+    std::string interleave;                 // LAYOUT's word in capitals, BIL without one
+    kaspotrd::rules::RasterLayout layout;   // the header's layout keys with their defaults
     std::optional<std::int32_t> bandOrder;  // BAND_RGB of a three-band image, 123 without the key
     std::optional<std::uint64_t> expectedFileSize;  // SKIPBYTES + NROWS x TOTALROWBYTES; none when negative
     std::optional<std::uint64_t> actualFileSize;
     std::optional<GeoTransform> transform;  // as kaspot writes GeoTIFF: none without a place
     std::optional<CrsFacts> crs;
     std::optional<double> noData;
-    std::string noDataWord;                // a no-data value that is no plain number, as written
-    std::vector<std::string> sideFiles;    // the paths found, in the order looked for
+    std::string noDataWord;              // a no-data value that is no plain number, as written
+    std::vector<std::string> sideFiles;  // the paths found, in the order looked for
 };
 
 // The facts of an image the module recognised, opened or not.

@@ -15,8 +15,8 @@
 #include "cli/host_edge.h"
 #include "cli/image_facts.h"
 #include "cli/info_options.h"
-#include "host/module_identity.h"
 #include "host/host_system.h"
+#include "host/module_identity.h"
 #include "host/palette.h"
 #include "host/printable_text.h"
 #include "kaspotrd_rules/row_plan.h"
@@ -163,7 +163,7 @@ std::string sampleTypeText(const ImageFacts& facts) {
 
 std::string bandOrderText(std::int32_t code) {
     const std::optional<kaspotrd::rules::BandOrder> order = kaspotrd::rules::bandOrderFor(code);
-    const char* name = !order                                               ? "an order not known"
+    const char* name = !order                                            ? "an order not known"
                        : *order == kaspotrd::rules::BandOrder::blueFirst ? "blue first"
                                                                          : "red first";
     return ", BAND_RGB " + std::to_string(code) + " (" + name + ")";

@@ -49,7 +49,7 @@ std::string infoUsage() {
            "TOTALROWBYTES, BAND_RGB), the file's size against the size its header expects, its origin and pixel\n"
            "size, its spatial reference (name and EPSG code), its no-data value and the files found beside it. An\n"
            "image the module does not recognise or refuses to open is described as far as its header tells.\n"
-"A folder stands for the .bil files directly inside it. Several images are described one after the other,\n"
+           "A folder stands for the .bil files directly inside it. Several images are described one after the other,\n"
            "each with an 'error:' line when it cannot be read; the exit code is then " +
            std::to_string(exitSuccess) +
            " when every image was\n"

@@ -24,8 +24,8 @@ public:
     void endArray() { close(']'); }
     void string(const char* key, const char* value);  // null becomes JSON null
     void boolean(const char* key, bool value);
-    void integer(const char* key, std::optional<std::uint32_t> value);  // empty becomes null
-    void number(const char* key, std::optional<float> value);           // empty or not finite becomes null
+    void integer(const char* key, std::optional<std::uint32_t> value);     // empty becomes null
+    void number(const char* key, std::optional<float> value);              // empty or not finite becomes null
     void wholeNumber(const char* key, std::optional<std::int64_t> value);  // empty becomes null
     // As shortestDecimal writes it; empty or not finite becomes null.
     void real(const char* key, std::optional<double> value);
