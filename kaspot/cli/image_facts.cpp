@@ -152,7 +152,7 @@ ImageFacts headerFacts(const std::string& imagePath, const std::string& header, 
     ImageFacts facts;
     facts.sideFiles = foundSideFiles(imagePath);
     if (header.empty()) {
-        facts.headerProblem = "the header could not be read";
+        facts.headerProblem = "the header is empty";
         return facts;
     }
     addLayoutFacts(facts, header);
@@ -181,6 +181,9 @@ ImageFacts unrecognisedImageFacts(const std::string& path) {
     std::optional<std::string> headerPath = rules::existingSidePath(path, rules::headerExtension);
     std::optional<std::vector<char>> text =
         headerPath ? kaspotrd::host::readHeaderText(*headerPath, error) : std::nullopt;
+    if (!headerPath) {
+        error = "the header's path would be longer than a path may be";
+    }
     std::string header;
     rules::SampleEncoding encoding;
     if (text) {

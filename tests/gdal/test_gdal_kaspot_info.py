@@ -44,15 +44,17 @@ def gdal_info(path):
     return json.loads(run.stdout)
 
 
-def epsg_of(wkt):
-    """The EPSG code PROJ identifies the reference as with full confidence, as kaspot takes it; None without."""
+def gdal_reference(wkt):
     reference = osr.SpatialReference()
     reference.ImportFromWkt(wkt)
-    matches = reference.FindMatches()
-    if not matches or matches[0][1] < 100:
-        return None
-    code = matches[0][0].GetAuthorityCode(None)
-    return int(code) if code else None
+    return reference
+
+
+def is_epsg(reference, code):
+    """Whether reference is EPSG's code; a geographic one in either axis order, as GDAL's readers give it."""
+    epsg = osr.SpatialReference()
+    epsg.ImportFromEPSG(code)
+    return bool(reference.IsSame(epsg, ["CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS"]))
 
 
 class InfoAgreesWithGdal(TemporaryFolder):
@@ -76,7 +78,10 @@ class InfoAgreesWithGdal(TemporaryFolder):
         wkt = gdal.get("coordinateSystem", {}).get("wkt", "")
         self.assertEqual(ours["crs"] is None, wkt == "")
         if wkt:
-            self.assertEqual(ours["crs"]["epsg"], epsg_of(wkt))
+            reference = gdal_reference(wkt)
+            self.assertEqual(ours["crs"]["name"], reference.GetName())
+            self.assertIsNotNone(ours["crs"]["epsg"])
+            self.assertTrue(is_epsg(reference, ours["crs"]["epsg"]), ours["crs"])
         for band in gdal["bands"]:
             self.assertEqual(ours["noData"], band.get("noDataValue"))
         self.assertEqual(ours["sideFiles"], [file for file in gdal["files"] if file != path])
