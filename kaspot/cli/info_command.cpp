@@ -156,7 +156,7 @@ std::string sampleTypeText(const ImageFacts& facts) {
         text += ", unpacked to bytes";
     }
     if (!facts.encodingRefusal.empty()) {
-        return text + " (not read: " + facts.encodingRefusal + ")";
+        return text + " (not read: " + kaspotrd::host::printableText(facts.encodingRefusal) + ")";
     }
     return text + (facts.dataType != nullptr ? std::string(" (GDAL ") + facts.dataType + ")" : " (not read by GDAL)");
 }

@@ -15,7 +15,7 @@ std::string mainUsage() {
            "Reads GeoSPOT images (.bil with .hdr, optional .clr or .pal) through the kaspotrd80 module.\n"
            "\n"
            "Commands:\n"
-           "  info IMAGE...         print what the module says of each IMAGE (or of the images in a folder)\n"
+           "  info IMAGE...         describe each IMAGE (or the images in a folder): size, samples, place, CRS\n"
            "  convert IMAGE OUTPUT  write IMAGE as PNG, TIFF, PPM or PGM, chosen by OUTPUT's extension\n"
            "  convert --to FORMAT IMAGE... FOLDER\n"
            "                        write every IMAGE (or every image in a folder) into FOLDER\n"
