@@ -355,7 +355,7 @@ void GeoSpotDataset::readGeoreferencing(const HeaderKeys& keys) {
 // The world file by the names GDAL's world file reader tries for a ".bil": ".blw", ".bilw", then ".wld". Its
 // text is read here, within bounds, and handed to GDAL's parser as an in-memory file.
 bool GeoSpotDataset::readWorldFile() {
-    for (const char* extension : {".blw", ".bilw", ".wld"}) {
+    for (const char* extension : rules::worldFileExtensions) {
         std::string worldPath = sideFilePath(extension);
         std::string error;
         std::optional<std::string> text = readSideText(worldPath, error);

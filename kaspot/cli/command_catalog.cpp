@@ -9,7 +9,7 @@ namespace kaspot {
 const std::vector<Command>& commandCatalog() {
     static const std::vector<Command> commands = {
         {"info",
-         {{"[OPTION]... IMAGE...", "print what the module says of each IMAGE (or of the images in a folder)"}},
+         {{"[OPTION]... IMAGE...", "describe each IMAGE (or the images in a folder): size, samples, place, CRS"}},
          infoOptionTexts(),
          infoUsage,
          runInfo},

@@ -1,4 +1,5 @@
-// kaspot info: what the module says of itself and of images, as text or as one JSON object a line.
+// kaspot info: what an image's header and the module say of it, for the holder of the image, as text or as one
+// JSON object a line; the module's own answers in the text with --module-details, in JSON always.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,10 +13,13 @@
 #include "batch/image_list.h"
 #include "cli/commands.h"
 #include "cli/host_edge.h"
+#include "cli/image_facts.h"
 #include "cli/info_options.h"
+#include "host/host_system.h"
 #include "host/module_identity.h"
 #include "host/palette.h"
 #include "host/printable_text.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "report/json_writer.h"
 #include "system/exit_error.h"
 #include "system/os.h"
@@ -37,7 +41,8 @@ struct InfoReport {
     bool recognised = false;
     bool opened = false;
     ImageTags tags;
-    std::string error;  // why the image could not be described
+    std::optional<ImageFacts> facts;  // none for an image that cannot be read at all
+    std::string error;                // why the image could not be described
 };
 
 // The analyzer's answers are its own texts: it is kept as long as the reports that point into them.
@@ -134,28 +139,143 @@ void printTags(const ImageTags& tags) {
               << "colour map (320):        " << colourMapSummary(tags) << "\n";
 }
 
-// The error line is for reports among several; one image alone keeps its error for standard error.
-void printText(const InfoReport& report, bool withError) {
+std::string baseName(const std::string& path) {
+    const std::size_t separator = kaspotrd::host::system::lastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string sampleTypeText(const ImageFacts& facts) {
+    if (!facts.bits) {
+        return "not given";
+    }
+    const std::uint32_t bits = *facts.bits;
+    std::string text = std::to_string(bits) + "-bit " + (facts.signedSamples ? "signed" : "unsigned") + " integer";
+    if (bits == 16) {
+        text += facts.bigEndian ? ", big-endian" : ", little-endian";
+    } else if (bits < 8) {
+        text += ", unpacked to bytes";
+    }
+    if (!facts.encodingRefusal.empty()) {
+        return text + " (not read: " + kaspotrd::host::printableText(facts.encodingRefusal) + ")";
+    }
+    return text + (facts.dataType != nullptr ? std::string(" (GDAL ") + facts.dataType + ")" : " (not read by GDAL)");
+}
+
+std::string bandOrderText(std::int32_t code) {
+    const std::optional<kaspotrd::rules::BandOrder> order = kaspotrd::rules::bandOrderFor(code);
+    const char* name = !order                                            ? "an order not known"
+                       : *order == kaspotrd::rules::BandOrder::blueFirst ? "blue first"
+                                                                         : "red first";
+    return ", BAND_RGB " + std::to_string(code) + " (" + name + ")";
+}
+
+std::string layoutText(const ImageFacts& facts) {
+    const kaspotrd::rules::RasterLayout& layout = facts.layout;
+    std::string text = kaspotrd::host::printableText(facts.interleave) + ", skip " + std::to_string(layout.skipBytes) +
+                       " bytes, band row " + std::to_string(layout.bandRowBytes) + " bytes, total row " +
+                       std::to_string(layout.totalRowBytes) + " bytes";
+    if (layout.recordSkipBytes != 0) {
+        text += ", record skip " + std::to_string(layout.recordSkipBytes) + " bytes";
+    }
+    return facts.bandOrder ? text + bandOrderText(*facts.bandOrder) : text;
+}
+
+std::string fileSizeText(const ImageFacts& facts) {
+    if (!facts.actualFileSize) {
+        return "not known";
+    }
+    std::string text = std::to_string(*facts.actualFileSize) + " bytes";
+    if (!facts.expectedFileSize) {
+        return text + "; the header's sizes make none";
+    }
+    if (*facts.expectedFileSize == *facts.actualFileSize) {
+        return text + ", as the header expects";
+    }
+    return text + "; the header expects " + std::to_string(*facts.expectedFileSize) + " bytes";
+}
+
+std::string pairText(double first, double second) { return shortestDecimal(first) + ", " + shortestDecimal(second); }
+
+std::string crsText(const std::optional<CrsFacts>& crs) {
+    if (!crs) {
+        return "none";
+    }
+    std::string text = crs->name.empty() ? "not named" : kaspotrd::host::printableText(crs->name);
+    text += crs->epsg ? " (EPSG:" + std::to_string(*crs->epsg) + ")" : " (no EPSG code)";
+    return crs->fromHeader ? text + ", from the header's Projection lines" : text;
+}
+
+std::string noDataText(const ImageFacts& facts) {
+    if (facts.noData) {
+        return shortestDecimal(*facts.noData);
+    }
+    if (!facts.noDataWord.empty()) {
+        return kaspotrd::host::printableText(facts.noDataWord) + " (no plain number: left out)";
+    }
+    return "none";
+}
+
+std::string sideFilesText(const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& path : paths) {
+        names += (names.empty() ? "" : ", ") + kaspotrd::host::printableText(baseName(path));
+    }
+    return names.empty() ? "none" : names;
+}
+
+void printFacts(const ImageFacts& facts) {
+    if (!facts.headerProblem.empty()) {
+        std::cout << "header:                  " << kaspotrd::host::printableText(facts.headerProblem) << "\n";
+    } else {
+        const GeoTransform* transform = facts.transform ? &*facts.transform : nullptr;
+        std::cout << "size:                    " << integerText(facts.columns) << " x " << integerText(facts.rows)
+                  << " (columns x rows)\n"
+                  << "bands:                   " << integerText(facts.bands) << "\n"
+                  << "sample type:             " << sampleTypeText(facts) << "\n"
+                  << "layout:                  " << layoutText(facts) << "\n"
+                  << "origin:                  " << (transform ? pairText((*transform)[0], (*transform)[3]) : "none")
+                  << "\n"
+                  << "pixel size:              " << (transform ? pairText((*transform)[1], (*transform)[5]) : "none")
+                  << "\n"
+                  << "CRS:                     " << crsText(facts.crs) << "\n"
+                  << "no-data:                 " << noDataText(facts) << "\n";
+    }
+    std::cout << "file size:               " << fileSizeText(facts) << "\n"
+              << "side files:              " << sideFilesText(facts.sideFiles) << "\n";
+}
+
+void printModuleDetails(const InfoReport& report) {
     std::string extensions;
     for (const std::string& extension : report.extensions) {
         extensions += (extensions.empty() ? "" : " ") + extension;
     }
     using kaspotrd::host::printableText;
-    std::cout << "image:                   " << printableText(report.image) << "\n"
-              << "module:                  " << printableText(report.modulePath) << "\n"
+    std::cout << "module:                  " << printableText(report.modulePath) << "\n"
               << "module kind 0:           " << orNone(report.serviceKind) << "\n"
               << "module kind 1:           " << orNone(report.readerKind) << "\n"
               << "format name:             " << orNone(report.formatName) << "\n"
               << "vendor:                  " << orNone(report.vendorName) << "\n"
               << "title:                   " << orNone(report.formatTitle) << "\n"
               << "extensions:              " << (extensions.empty() ? "(none)" : printableText(extensions)) << "\n"
-              << "legal notice:            " << orNone(report.legalNotice) << "\n"
+              << "legal notice:            " << orNone(report.legalNotice) << "\n";
+    if (report.opened) {
+        printTags(report.tags);
+    }
+}
+
+// The error line is for reports among several; one image alone keeps its error for standard error.
+void printText(const InfoReport& report, bool moduleDetails, bool withError) {
+    using kaspotrd::host::printableText;
+    std::cout << "image:                   " << printableText(report.image) << "\n"
               << "recognised:              " << (report.recognised ? "yes" : "no") << "\n";
     if (report.recognised) {
         std::cout << "opened:                  " << (report.opened ? "yes" : "no") << "\n";
     }
-    if (report.opened) {
-        printTags(report.tags);
+    if (report.facts) {
+        printFacts(*report.facts);
+    }
+    if (moduleDetails) {
+        printModuleDetails(report);
     }
     if (withError && !report.error.empty()) {
         std::cout << "error:                   " << printableText(report.error) << "\n";
@@ -202,15 +322,11 @@ void writeTags(JsonWriter& json, const ImageTags& tags) {
     json.endObject();
 }
 
-void printJson(const InfoReport& report) {
-    JsonWriter json;
-    json.beginObject();
-    json.string("image", os::pathAsUtf8(report.image).c_str());
+void writeModule(JsonWriter& json, const InfoReport& report) {
     json.beginObject("module");
     json.string("path", os::pathAsUtf8(report.modulePath).c_str());
     json.string("kind0", report.serviceKind);
     json.string("kind1", report.readerKind);
-    json.endObject();
     json.beginObject("format");
     json.string("name", report.formatName);
     json.string("vendor", report.vendorName);
@@ -222,11 +338,107 @@ void printJson(const InfoReport& report) {
     json.endArray();
     json.string("legalNotice", report.legalNotice);
     json.endObject();
-    json.boolean("recognised", report.recognised);
-    json.boolean("opened", report.opened);
     if (report.opened) {
         writeTags(json, report.tags);
     }
+    json.endObject();
+}
+
+void writePair(JsonWriter& json, const char* key, double first, double second) {
+    json.beginArray(key);
+    json.real(nullptr, first);
+    json.real(nullptr, second);
+    json.endArray();
+}
+
+void writeSample(JsonWriter& json, const ImageFacts& facts) {
+    json.beginObject("sample");
+    json.integer("bits", facts.bits);
+    json.boolean("signed", facts.signedSamples);
+    json.string("byteOrder", facts.bigEndian ? "big-endian" : "little-endian");
+    json.string("dataType", facts.dataType);
+    if (!facts.encodingRefusal.empty()) {
+        json.string("notRead", facts.encodingRefusal.c_str());
+    }
+    json.endObject();
+}
+
+void writeLayout(JsonWriter& json, const ImageFacts& facts) {
+    const kaspotrd::rules::RasterLayout& layout = facts.layout;
+    json.beginObject("layout");
+    json.string("interleave", facts.interleave.c_str());
+    json.wholeNumber("skipBytes", layout.skipBytes);
+    json.wholeNumber("bandRowBytes", layout.bandRowBytes);
+    json.wholeNumber("totalRowBytes", layout.totalRowBytes);
+    json.wholeNumber("recordSkipBytes", layout.recordSkipBytes);
+    json.wholeNumber("bandOrder", facts.bandOrder);
+    json.endObject();
+}
+
+void writeFileSize(JsonWriter& json, const ImageFacts& facts) {
+    const auto whole = [](std::optional<std::uint64_t> size) {
+        return size ? std::optional<std::int64_t>(static_cast<std::int64_t>(*size)) : std::nullopt;
+    };
+    json.beginObject("fileSize");
+    json.wholeNumber("expected", whole(facts.expectedFileSize));
+    json.wholeNumber("actual", whole(facts.actualFileSize));
+    json.boolean("agree", facts.expectedFileSize && facts.expectedFileSize == facts.actualFileSize);
+    json.endObject();
+}
+
+void writeGeoreference(JsonWriter& json, const ImageFacts& facts) {
+    if (facts.transform) {
+        const GeoTransform& t = *facts.transform;
+        writePair(json, "origin", t[0], t[3]);
+        writePair(json, "pixelSize", t[1], t[5]);
+    } else {
+        json.string("origin", nullptr);
+        json.string("pixelSize", nullptr);
+    }
+    if (facts.crs) {
+        json.beginObject("crs");
+        json.string("name", facts.crs->name.empty() ? nullptr : facts.crs->name.c_str());
+        json.integer("epsg", facts.crs->epsg);
+        json.boolean("fromHeader", facts.crs->fromHeader);
+        json.endObject();
+    } else {
+        json.string("crs", nullptr);
+    }
+    json.real("noData", facts.noData);
+    if (!facts.noDataWord.empty()) {
+        json.string("noDataWord", facts.noDataWord.c_str());
+    }
+}
+
+void writeFacts(JsonWriter& json, const ImageFacts& facts) {
+    if (!facts.headerProblem.empty()) {
+        json.string("headerProblem", facts.headerProblem.c_str());
+    } else {
+        json.integer("columns", facts.columns);
+        json.integer("rows", facts.rows);
+        json.integer("bands", facts.bands);
+        writeSample(json, facts);
+        writeLayout(json, facts);
+        writeGeoreference(json, facts);
+    }
+    writeFileSize(json, facts);
+    json.beginArray("sideFiles");
+    for (const std::string& path : facts.sideFiles) {
+        json.string(nullptr, os::pathAsUtf8(path).c_str());
+    }
+    json.endArray();
+}
+
+void printJson(const InfoReport& report) {
+    JsonWriter json;
+    json.beginObject();
+    json.string("image", os::pathAsUtf8(report.image).c_str());
+    json.boolean("recognised", report.recognised);
+    json.boolean("opened", report.opened);
+    if (report.facts) {
+        writeFacts(json, *report.facts);
+    }
+    writeModule(json, report);
     if (!report.error.empty()) {
         json.string("error", os::pathAsUtf8(report.error).c_str());
     }
@@ -234,53 +446,61 @@ void printJson(const InfoReport& report) {
     std::cout << json.text() << "\n";
 }
 
-void print(const InfoReport& report, bool json, bool withError) {
-    if (json) {
+void print(const InfoReport& report, const InfoOptions& options, bool withError) {
+    if (options.json) {
         printJson(report);
     } else {
-        printText(report, withError);
+        printText(report, options.moduleDetails, withError);
     }
     if (!std::cout.flush()) {
         throw ExitError(exitOutputFailed, "cannot write to standard output");
     }
 }
 
-// Fills in what the reader says of report.image; throws ExitError when the image cannot be described, the
-// report then holding what was learned before.
+// Fills in what the header and the reader say of report.image; throws ExitError when the image cannot be
+// described, the report then holding what was learned before: the header's facts of an image the module refuses.
 void describeImage(const host::LoadedModule& module, InfoReport& report) {
     host::Failure failure;
     std::unique_ptr<host::OpenedImage> image = host::OpenedImage::recognise(module, report.image, failure);
     report.recognised = image != nullptr;
-    if (!image || !image->openReader(failure)) {
+    if (!image) {
+        if (failure.status == host::Status::notRecognised) {
+            report.facts = unrecognisedImageFacts(report.image);
+        }
         raise(failure);
     }
-    report.opened = true;
-    report.tags = image->tags();
+    report.opened = image->openReader(failure);
+    if (report.opened) {
+        report.tags = image->tags();
+    }
+    report.facts = imageFacts(*image);
+    if (!report.opened) {
+        raise(failure);
+    }
 }
 
 // One image, as kaspot info has always described it: the failure's own exit code, and in text form no report
 // for an image that cannot be opened at all.
-int describeOne(const host::LoadedModule& module, InfoReport report, bool json) {
+int describeOne(const host::LoadedModule& module, InfoReport report, const InfoOptions& options) {
     try {
         describeImage(module, report);
     } catch (const ExitError& error) {
         report.error = error.what();
-        if (json || error.code() != exitImageMissing) {
-            print(report, json, false);
+        if (options.json || error.code() != exitImageMissing) {
+            print(report, options, false);
         }
         throw;
     }
-    print(report, json, false);
+    print(report, options, false);
     return exitSuccess;
 }
 
 // Several images, or a folder: a report for each (text reports a blank line apart, JSON one object a line),
 // each failure also on standard error, and the batch's exit code.
-int describeMany(const host::LoadedModule& module, const InfoReport& moduleReport, const Arguments& operands,
-                 bool json) {
+int describeMany(const host::LoadedModule& module, const InfoReport& moduleReport, const InfoOptions& options) {
     std::size_t failed = 0;
     bool first = true;
-    for (const ListedImage& item : listImages(operands)) {
+    for (const ListedImage& item : listImages(options.images)) {
         InfoReport report = moduleReport;
         report.image = item.path;
         if (!item.problem.empty()) {
@@ -292,11 +512,11 @@ int describeMany(const host::LoadedModule& module, const InfoReport& moduleRepor
                 report.error = error.what();
             }
         }
-        if (!json && !first) {
+        if (!options.json && !first) {
             std::cout << "\n";
         }
         first = false;
-        print(report, json, true);
+        print(report, options, true);
         if (!report.error.empty()) {
             ++failed;
             std::cerr << "kaspot: " << kaspotrd::host::printableText(report.error) << "\n";
@@ -319,9 +539,9 @@ int runInfo(const Arguments& arguments) {
     describeModule(*module, *analyzer, moduleReport);
     if (options.images.size() == 1 && !os::isDirectory(options.images.front())) {
         moduleReport.image = options.images.front();
-        return describeOne(*module, moduleReport, options.json);
+        return describeOne(*module, moduleReport, options);
     }
-    return describeMany(*module, moduleReport, options.images, options.json);
+    return describeMany(*module, moduleReport, options);
 }
 
 }  // namespace kaspot

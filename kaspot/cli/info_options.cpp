@@ -11,9 +11,15 @@ namespace {
 const OptionTable<InfoOptions> infoOptions = {
     {{"--json", nullptr,
       "print one JSON object a line instead of text, one for each image (with \"error\"\n"
-      "when it cannot be read)"},
+      "when it cannot be read), the module's answers always under \"module\""},
      [](InfoOptions& options, const std::string&) {
          options.json = true;
+     }},
+    {{"--module-details", nullptr,
+      "also print the module's own answers: its kinds, format, vendor, extensions,\n"
+      "legal notice and the reader's answer for every TIFF-numbered attribute"},
+     [](InfoOptions& options, const std::string&) {
+         options.moduleDetails = true;
      }},
     {pathOption("--module", "PATH", "load the module from PATH"),
      [](InfoOptions& options, const std::string& path) {
@@ -38,9 +44,11 @@ InfoOptions parseInfoOptions(const Arguments& arguments) {
 
 std::string infoUsage() {
     return usageLines("info") +
-           "Prints the module's kinds and identity, whether IMAGE is recognised as a GeoSPOT image, and the reader's\n"
-           "answer for every attribute: size, bits per sample, photometric kind, samples per pixel, resolutions and\n"
-           "their unit, and a summary of the colour map.\n"
+           "Describes each GeoSPOT image as GDAL reads it through the GeoSPOT driver: its size in columns and rows,\n"
+           "bands, sample type and byte order, how its rows lie in the file (LAYOUT, SKIPBYTES, BANDROWBYTES,\n"
+           "TOTALROWBYTES, BAND_RGB), the file's size against the size its header expects, its origin and pixel\n"
+           "size, its spatial reference (name and EPSG code), its no-data value and the files found beside it. An\n"
+           "image the module does not recognise or refuses to open is described as far as its header tells.\n"
            "A folder stands for the .bil files directly inside it. Several images are described one after the other,\n"
            "each with an 'error:' line when it cannot be read; the exit code is then " +
            std::to_string(exitSuccess) +

@@ -14,6 +14,7 @@ struct InfoOptions {
     std::vector<std::string> images;
     std::string modulePath;
     bool json = false;
+    bool moduleDetails = false;  // the module's own answers in the text form too
     bool help = false;
 };
 

@@ -34,7 +34,8 @@ std::optional<std::string> sideText(const std::string& image, const char* extens
 // The spatial reference of text read where this build can, and the geotransform put in degrees where it is in
 // seconds of arc, as GDAL's own reader does: a transform that cannot be told apart is left out.
 void applySpatialReference(const std::string& text, ImageGeoreference& georeference) {
-    const std::optional<CrsReading> crs = readCrs(text);
+    georeference.crs = readCrs(text);
+    const std::optional<CrsReading>& crs = georeference.crs;
     if (crs) {
         georeference.tags.keys = crs->keys;
     }
@@ -92,9 +93,13 @@ void addSideOutput(std::vector<SideOutput>& outputs, const std::string& output, 
 }  // namespace
 
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
+    return readGeoreference(image.path(), image.headerText(), image.tags().height.value_or(0),
+                            image.sampleEncoding().noData);
+}
+
+ImageGeoreference readGeoreference(const std::string& imagePath, const std::string& header, std::uint32_t rows,
+                                   std::optional<double> noData) {
     ImageGeoreference georeference;
-    const std::string& header = image.headerText();
-    const std::uint32_t rows = image.tags().height.value_or(0);
     if (header.empty() || rows > static_cast<std::uint32_t>(INT32_MAX)) {
         return georeference;
     }
@@ -103,8 +108,8 @@ ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
     if (keys.certain && placesTheImage(lines)) {
         georeference.tags.transform = keys.geoTransform;
     }
-    georeference.tags.noData = image.sampleEncoding().noData;
-    georeference.spatialReference = rules::spatialReferenceText(sideText(image.path(), ".prj"), header, lines);
+    georeference.tags.noData = noData;
+    georeference.spatialReference = rules::spatialReferenceText(sideText(imagePath, ".prj"), header, lines);
     if (georeference.spatialReference) {
         applySpatialReference(*georeference.spatialReference, georeference);
     }

@@ -4,11 +4,13 @@
 #ifndef KASPOT_CONVERT_GEOREFERENCE_H
 #define KASPOT_CONVERT_GEOREFERENCE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/side_outputs.h"
+#include "encode/crs_keys.h"
 #include "encode/geo_tags.h"
 #include "encode/output_format.h"
 #include "host/opened_image.h"
@@ -18,6 +20,7 @@ namespace kaspot {
 struct ImageGeoreference {
     GeoTags tags;                                 // the keys filled where GeoTIFF's keys say the reference
     std::optional<std::string> spatialReference;  // its text, as found
+    std::optional<CrsReading> crs;                // that text as PROJ reads it, where this build can
 };
 
 // Read from image's header and ".prj" file; whatever is missing or not a plain number stays empty, and so does
@@ -25,6 +28,11 @@ struct ImageGeoreference {
 // seconds of arc (Units DS) is scaled to degrees where the reference reads as geographic, and left out where this
 // build cannot tell.
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image);
+
+// The same for the image at imagePath of rows rows, from its header's text and its no-data value: for an image
+// the module did not open, whose header still tells.
+ImageGeoreference readGeoreference(const std::string& imagePath, const std::string& header, std::uint32_t rows,
+                                   std::optional<double> noData);
 
 // The files beside output in format that carry what its own tags cannot: a world file (".pgw" for PNG, ".wld"
 // for PPM and PGM, the names GDAL reads; ".tfw" for a TIFF of a build without GeoTIFF keys) and a ".prj" where

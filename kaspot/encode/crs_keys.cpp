@@ -411,8 +411,7 @@ std::vector<GeoKey> userDefinedGeographicReference(PJ_CONTEXT* context, const PJ
     return keys;
 }
 
-std::vector<GeoKey> keysFor(PJ_CONTEXT* context, const PJ* crs, bool geographic) {
-    std::optional<std::uint16_t> code = epsgCode(context, crs);
+std::vector<GeoKey> keysFor(PJ_CONTEXT* context, const PJ* crs, bool geographic, std::optional<std::uint16_t> code) {
     if (!code) {
         return geographic ? userDefinedGeographicReference(context, crs) : userDefinedProjected(context, crs);
     }
@@ -443,8 +442,10 @@ std::optional<CrsReading> readCrs(const std::string& text) {
     const PJ_TYPE type = proj_get_type(crs.get());
     CrsReading reading;
     reading.geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS;
+    reading.name = nameOf(crs.get());
     if (reading.geographic || type == PJ_TYPE_PROJECTED_CRS) {
-        reading.keys = keysFor(context.get(), crs.get(), reading.geographic);
+        reading.epsg = epsgCode(context.get(), crs.get());
+        reading.keys = keysFor(context.get(), crs.get(), reading.geographic, reading.epsg);
     }
     return reading;
 }

@@ -4,6 +4,7 @@
 #ifndef KASPOT_ENCODE_CRS_KEYS_H
 #define KASPOT_ENCODE_CRS_KEYS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ namespace kaspot {
 
 struct CrsReading {
     bool geographic = false;
-    std::vector<GeoKey> keys;  // empty: GeoTIFF's keys do not name this reference
+    std::string name;                   // as PROJ names it
+    std::optional<std::uint16_t> epsg;  // the code PROJ identifies a geographic or projected reference as
+    std::vector<GeoKey> keys;           // empty: GeoTIFF's keys do not name this reference
 };
 
 // Whether this build writes GeoTIFF keys at all.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kaspot {
 
@@ -68,6 +69,18 @@ std::string jsonString(const std::string& text) {
     return out + "\"";
 }
 
+std::string shortestDecimal(double value) {
+    char digits[32];
+    for (int precision = 15; precision < 17; ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*g", precision, value);
+        if (std::strtod(digits, nullptr) == value) {
+            return digits;
+        }
+    }
+    std::snprintf(digits, sizeof digits, "%.17g", value);
+    return digits;
+}
+
 void JsonWriter::member(const char* key) {
     if (!needsComma_.empty()) {
         if (needsComma_.back()) {
@@ -115,6 +128,16 @@ void JsonWriter::number(const char* key, std::optional<float> value) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%.9g", static_cast<double>(*value));
     text_ += digits;
+}
+
+void JsonWriter::wholeNumber(const char* key, std::optional<std::int64_t> value) {
+    member(key);
+    text_ += value ? std::to_string(*value) : "null";
+}
+
+void JsonWriter::real(const char* key, std::optional<double> value) {
+    member(key);
+    text_ += value && std::isfinite(*value) ? shortestDecimal(*value) : "null";
 }
 
 }  // namespace kaspot

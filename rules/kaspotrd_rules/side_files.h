@@ -29,6 +29,11 @@ inline constexpr std::array<const char*, 2> colorTableExtensions = {".clr", ".pa
 // Every side file the module opens, the header first.
 inline constexpr std::array<const char*, 3> moduleSideExtensions = {headerExtension, colorTableExtensions[0],
                                                                     colorTableExtensions[1]};
+// The files GDAL's own reader of this header family reads beside an image and the module does not: the spatial
+// reference, the band statistics, and the world file by the names it tries for a ".bil", in that order.
+inline constexpr char projectionExtension[] = ".prj";
+inline constexpr char statisticsExtension[] = ".stx";
+inline constexpr std::array<const char*, 3> worldFileExtensions = {".blw", ".bilw", ".wld"};
 
 // The longest side file that is read, in bytes: a longer header or colour table is refused, not cut short.
 inline constexpr std::uint32_t maxSideFileBytes = std::uint32_t{1} << 20;

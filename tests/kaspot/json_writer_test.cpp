@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -96,6 +97,22 @@ TEST(JsonWriter, NumbersRoundTripAndTheRestIsNull) {
     JsonWriter empty;
     empty.integer("height", std::nullopt);
     EXPECT_EQ(empty.text(), "\"height\":null");
+}
+
+// Coordinates and file sizes need more than a float and 32 bits hold: the fewest digits that read back.
+TEST(JsonWriter, DoublesRoundTripAndSignedWholeNumbersKeepTheirSign) {
+    JsonWriter json;
+    json.beginArray();
+    json.real(nullptr, 500000.1);
+    json.real(nullptr, -0.000277777777777778);
+    json.real(nullptr, 0.1 + 0.2);
+    json.real(nullptr, std::numeric_limits<double>::infinity());
+    json.real(nullptr, std::nullopt);
+    json.wholeNumber(nullptr, -9999);
+    json.wholeNumber(nullptr, std::int64_t{1} << 40);
+    json.wholeNumber(nullptr, std::nullopt);
+    json.endArray();
+    EXPECT_EQ(json.text(), "[500000.1,-0.000277777777777778,0.30000000000000004,null,null,-9999,1099511627776,null]");
 }
 
 }  // namespace
