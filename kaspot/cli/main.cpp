@@ -35,6 +35,9 @@ int dispatch(const kaspot::Arguments& arguments) {
     if (command == "convert") {
         return runConvert(rest);
     }
+    if (command == "check") {
+        return runCheck(rest);
+    }
     usageError("", "unknown command " + command);
 }
 

@@ -21,6 +21,7 @@ std::string mainUsage() {
            "                        write every IMAGE (or every image in a folder) into FOLDER\n"
            "  convert --to FORMAT IMAGE -\n"
            "                        write IMAGE to standard output\n"
+           "  check IMAGE...        say what in each IMAGE's files could make a reader show it wrongly\n"
            "\n"
            "Options:\n" +
            optionHelp(mainOptions) +
