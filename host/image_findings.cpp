@@ -96,7 +96,9 @@ void reportSideCase(const std::string& imagePath, const std::optional<std::strin
     if (!found) {
         return;
     }
-    const std::optional<std::string> joined = rules::sidePath(imagePath, rules::splitPath(*found).extension);
+    // The side files' extensions are in small letters: ".hdr", ".clr", ".pal".
+    const std::optional<std::string> joined =
+        rules::sidePath(imagePath, withCase(std::string(rules::splitPath(*found).extension), false));
     if (!joined || *found == *joined) {
         return;
     }
