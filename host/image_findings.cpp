@@ -105,7 +105,8 @@ void reportSideCase(const std::string& imagePath, const std::optional<std::strin
     addFinding(findings, Severity::warning, "side-file-case",
                "the module reads " + fileName(*found) + " for " + fileName(imagePath) +
                    ", whose name differs in letter case from " + fileName(*joined) +
-                   ": a reader that matches letter case misses it; name it " + fileName(*joined));
+                   ": a reader that matches letter case misses it, GDAL's own reader too where it does not list the " +
+                   "folder (GDAL_DISABLE_READDIR_ON_OPEN, web servers); name it " + fileName(*joined));
 }
 
 // The text of a colour table after its "!" comment lines, where the module's entries begin, and how many lines
