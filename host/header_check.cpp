@@ -63,32 +63,37 @@ std::string encodingRefusal(const char* text, std::int32_t textLength) {
     return {};
 }
 
-std::optional<std::vector<char>> readHeaderText(const std::string& path, std::string& error) {
+std::optional<std::vector<char>> readSideFileText(const std::string& path, const std::string& what,
+                                                  std::string& error) {
     system::NativeFile file = system::openForReading(path, error);
     if (file == system::noFile) {
-        error = "cannot open header " + path + ": " + error;
+        error = "cannot open " + what + " " + path + ": " + error;
         return std::nullopt;
     }
     FileCloser closer(file);
     std::optional<std::uint64_t> size = system::regularFileSize(file);
     if (!size) {
-        error = "header " + path + " is no regular file";
+        error = what + " " + path + " is no regular file";
         return std::nullopt;
     }
     if (*size > rules::maxSideFileBytes) {
-        error = "header " + path + " is longer than " + std::to_string(rules::maxSideFileBytes) + " bytes";
+        error = what + " " + path + " is longer than " + std::to_string(rules::maxSideFileBytes) + " bytes";
         return std::nullopt;
     }
     std::vector<char> text(static_cast<std::size_t>(*size) + 1, '\0');
     std::int64_t length = system::readAt(file, text.data(), static_cast<std::uint32_t>(*size), 0);
     if (length < 0) {
-        error = "cannot read header " + path + ": " + system::lastSystemError();
+        error = "cannot read " + what + " " + path + ": " + system::lastSystemError();
         return std::nullopt;
     }
     // A file that shrank since: the text ends where the read ended.
     text.resize(static_cast<std::size_t>(length));
     text.push_back('\0');
     return text;
+}
+
+std::optional<std::vector<char>> readHeaderText(const std::string& path, std::string& error) {
+    return readSideFileText(path, "header", error);
 }
 
 bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t fileSize) {

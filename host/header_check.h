@@ -17,6 +17,11 @@ namespace kaspotrd::host {
 // names the key and its value.
 std::string encodingRefusal(const char* text, std::int32_t textLength);
 
+// The text of the side file at path followed by a zero; empty, with the reason in error (naming the file as
+// what, "colour file"), when it is no regular file, cannot be read or is longer than the side-file bound
+// (kaspotrd_rules/side_files.h). Opened without waiting on a pipe or a device.
+std::optional<std::vector<char>> readSideFileText(const std::string& path, const std::string& what, std::string& error);
+
 // The text of the header at path followed by a zero; empty, with the reason in error, when it is no regular
 // file, cannot be read or is longer than the side-file bound (kaspotrd_rules/side_files.h). Opened without waiting on a
 // pipe or a device.

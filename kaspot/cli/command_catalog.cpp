@@ -1,6 +1,7 @@
 // kaspot's commands declared once, for the dispatch, the help, the manual page and the shell's completion.
 #include "cli/command_catalog.h"
 
+#include "cli/check_options.h"
 #include "cli/convert_options.h"
 #include "cli/info_options.h"
 
@@ -20,6 +21,11 @@ const std::vector<Command>& commandCatalog() {
          convertOptionTexts(),
          convertUsage,
          runConvert},
+        {"check",
+         {{"[OPTION]... IMAGE...", "say what in each IMAGE's files could make a reader show it wrongly"}},
+         checkOptionTexts(),
+         checkUsage,
+         runCheck},
     };
     return commands;
 }

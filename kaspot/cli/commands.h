@@ -12,6 +12,7 @@ using Arguments = std::vector<std::string>;
 // Each answers the exit code, or throws ExitError.
 int runInfo(const Arguments& arguments);
 int runConvert(const Arguments& arguments);
+int runCheck(const Arguments& arguments);
 
 // kaspot's usage text, printed for kaspot --help; each command's is beside its options.
 std::string mainUsage();

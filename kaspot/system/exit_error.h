@@ -32,7 +32,8 @@ struct ExitCodeMeaning {
 // Every exit code in order, with its meaning: kaspot --help and the manual page list them from here.
 inline constexpr ExitCodeMeaning exitCodeMeanings[] = {
     {exitSuccess, "success"},
-    {exitUnexpected, "unexpected failure: out of memory, or an exception raised inside the module"},
+    {exitUnexpected,
+     "unexpected failure: out of memory, or an exception raised inside the module; for check: a warning or an error"},
     {exitUsage, "bad usage: unknown command or option, missing or extra arguments, an output kaspot cannot write"},
     {exitModule, "the module was not found or loaded, or is not a KA Image File Reader"},
     {exitImageMissing, "the image does not exist, cannot be read or is not a regular file"},
