@@ -1,6 +1,10 @@
 // kaspot convert's command line: its options declared once, for the parser and for the help.
 #include "cli/convert_options.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "batch/convert_batch.h"
 #include "cli/compression_options.h"
 #include "cli/option_parser.h"
@@ -38,6 +42,53 @@ void takeStretch(ConvertOptions& options, const std::string& range) {
     options.stretch.high = high;
 }
 
+// value's whole numbers, separated by separator: each of digits alone, at most highest; none when it is not so.
+std::optional<std::vector<std::uint32_t>> wholeNumbers(const std::string& value, char separator,
+                                                       std::uint32_t highest) {
+    std::vector<std::uint32_t> numbers;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t end = std::min(value.find(separator, begin), value.size());
+        std::string digits = value.substr(begin, end - begin);
+        // Ten digits at most, so that reading them cannot overflow.
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        std::uint64_t number = std::stoull(digits);
+        if (number > highest) {
+            return std::nullopt;
+        }
+        numbers.push_back(static_cast<std::uint32_t>(number));
+        if (end == value.size()) {
+            return numbers;
+        }
+        begin = end + 1;
+    }
+}
+
+// --window X,Y,WIDTH,HEIGHT: the upper-left column and row from 0, a width and height from 1.
+void takeWindow(ConvertOptions& options, const std::string& value) {
+    std::optional<std::vector<std::uint32_t>> numbers = wholeNumbers(value, ',', std::numeric_limits<std::uint32_t>::max());
+    if (!numbers || numbers->size() != 4 || (*numbers)[2] == 0 || (*numbers)[3] == 0) {
+        usageError("convert", "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, "
+                              "not " + value);
+    }
+    options.frame.window = PixelWindow{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
+}
+
+// --size WIDTH or WIDTHxHEIGHT, each from 1 to mostFrameSide.
+void takeSize(ConvertOptions& options, const std::string& value) {
+    std::optional<std::vector<std::uint32_t>> numbers = wholeNumbers(value, 'x', mostFrameSide);
+    bool fits = numbers && numbers->size() <= 2 &&
+                std::none_of(numbers->begin(), numbers->end(), [](std::uint32_t side) { return side == 0; });
+    if (!fits) {
+        usageError("convert", "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to " +
+                                  std::to_string(mostFrameSide) + ", not " + value);
+    }
+    options.frame.width = numbers->front();
+    options.frame.height = numbers->size() == 2 ? std::optional<std::uint32_t>(numbers->back()) : std::nullopt;
+}
+
 const OptionTable<ConvertOptions> convertOptions = {
     {{"--to", "FORMAT", "png, tif, tiff, ppm or pgm: the format of every output, and the extension"}, takeFormat},
     {{"--overwrite", nullptr, "replace outputs that exist (the form IMAGE OUTPUT always replaces)"},
@@ -59,6 +110,18 @@ const OptionTable<ConvertOptions> convertOptions = {
       {},
       true},
      takeStretch},
+    {{"--window", "X,Y,WIDTH,HEIGHT",
+      "write only the WIDTH x HEIGHT pixels of the image whose upper-left pixel is\n"
+      "column X, row Y (from 0); it must lie within the image. Only its rows are read.\n"
+      "The georeferencing moves with it"},
+     takeWindow},
+    {{"--size", "WIDTH[xHEIGHT]",
+      "write the image (or the window) WIDTH x HEIGHT pixels large, 1 to " + std::to_string(mostFrameSide) + "\n"
+      "each; without xHEIGHT the height keeps the aspect ratio (rounded, at least 1).\n"
+      "Each pixel is the mean of the pixels its area covers (no-data left out), or\n"
+      "the pixel under its centre for palette images; larger sizes enlarge alike.\n"
+      "The pixel size of the georeferencing scales with it"},
+     takeSize},
     {{"--module", "PATH", "load the module from PATH"},
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "convert/conversion.h"
 #include "convert/samples.h"
 #include "encode/encoders.h"
 
@@ -22,6 +23,7 @@ struct ConvertOptions {
     bool progress = true;
     Compression compression;  // threads 0 when not chosen
     StretchRequest stretch;
+    FrameRequest frame;  // --window and --size
     bool help = false;
     // The batch form and standard output: --to names the format, OUTPUT is a folder or "-".
     std::optional<OutputFormat> to;

@@ -4,11 +4,13 @@
 #ifndef KASPOT_CONVERT_GEOREFERENCE_H
 #define KASPOT_CONVERT_GEOREFERENCE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "batch/side_outputs.h"
+#include "convert/resample.h"
 #include "encode/geo_tags.h"
 #include "encode/output_format.h"
 #include "host/opened_image.h"
@@ -25,6 +27,11 @@ struct ImageGeoreference {
 // seconds of arc (Units DS) is scaled to degrees where the reference reads as geographic, and left out where this
 // build cannot tell.
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image);
+
+// The georeferencing of an output of width by height pixels made of window: the origin moved to the window's
+// upper-left corner, the pixel's size and rotations scaled by the window's size over the output's.
+void frameGeoreference(ImageGeoreference& georeference, const PixelWindow& window, std::uint32_t width,
+                       std::uint32_t height);
 
 // The files beside output in format that carry what its own tags cannot: a world file (".pgw" for PNG, ".wld"
 // for PPM and PGM, the names GDAL reads; ".tfw" for a TIFF of a build without GeoTIFF keys) and a ".prj" where
