@@ -50,7 +50,8 @@ std::uint64_t packedRowBytes(std::uint32_t width, std::uint32_t bands, std::uint
     return (std::uint64_t{width} * bands * bits + 7) / 8;
 }
 
-// The row buffer, guarded so that the module cannot write past it. Rows that come exactly as the output holds
+// The row buffer, guarded so that the module cannot write past it; rows are read in any order, the stream put
+// where each begins unless it stands there. Rows that come exactly as the output holds
 // them (no padding, samples as the encoder takes them; three bands always) are delivered straight into a place
 // the encoder lends instead, guarded in the same way.
 class RowSource {
@@ -77,8 +78,30 @@ public:
 
 private:
     bool readInto(std::uint32_t number, std::uint8_t* place, std::size_t capacity) {
+        if (number != next_ && !placeAt(number)) {
+            return false;
+        }
         image_.stream().guardBuffer(place, capacity);
+        next_ = number + 1;
         return image_.readRow(number, place);
+    }
+
+    // The stream put where row number begins: row 0 places it itself, and a row read leaves it at the next. A
+    // header without row offsets is read on from row 0 to it.
+    bool placeAt(std::uint32_t number) {
+        if (number == 0) {
+            return true;
+        }
+        if (std::optional<std::uint64_t> offset = image_.rowOffset(number)) {
+            image_.stream().placeAt(*offset);
+            return true;
+        }
+        for (std::uint32_t row = number < next_ ? 0 : next_; row < number; ++row) {
+            if (!readInto(row, buffer_.data(), buffer_.size())) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void require(bool delivered, std::uint32_t number) const {
@@ -92,6 +115,7 @@ private:
     std::size_t outputRowBytes_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t height_;
+    std::uint32_t next_ = 0;  // the row the stream stands at
 };
 
 // A stretch's table of greys by sample code, from the given range or, reading every row, the image's own.

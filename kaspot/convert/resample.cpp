@@ -38,25 +38,38 @@ void ResampledAxis::cellsOf(std::uint32_t cell, AxisCells& cells) const {
         std::uint64_t centre = (2 * std::uint64_t{cell} + 1) * source_ / (2 * std::uint64_t{output_});
         cells.first = static_cast<std::uint32_t>(std::min<std::uint64_t>(centre, source_ - 1));
         cells.weights.push_back(1.0);
+        cells.total = 1.0;
         return;
     }
+    // The extent and the shares in GDAL's arithmetic, so that a mean on a half rounds as GDAL rounds it: the
+    // first cell's share, whole cells between, the last cell's share; one cell alone counts whole.
     const double ratio = double(source_) / output_;
     const double begin = cell * ratio;
-    const double end = std::min(double(source_), (cell + 1.0) * ratio);
-    auto first = static_cast<std::uint32_t>(std::floor(begin + edgeTolerance));
-    auto last = static_cast<std::uint32_t>(std::ceil(end - edgeTolerance));
-    first = std::min(first, source_ - 1);
-    last = std::clamp(last, first + 1, source_);
+    const double end = (cell + 1.0) * ratio;
+    auto first = std::min(static_cast<std::uint32_t>(begin + edgeTolerance), source_ - 1);
+    auto last = static_cast<std::uint32_t>(std::min(std::ceil(end - edgeTolerance), double(source_)));
+    last = std::max(last, first + 1);
     cells.first = first;
-    for (std::uint32_t at = first; at < last; ++at) {
-        cells.weights.push_back(std::min(end, at + 1.0) - std::max(begin, double(at)));
+    if (last == first + 1) {
+        cells.weights.push_back(1.0);
+        cells.total = 1.0;
+        return;
     }
+    const double firstShare = 1 - (begin - first);
+    const double lastShare = 1 - (last - end);
+    cells.weights.push_back(firstShare);
+    cells.weights.resize(last - first - 1, 1.0);
+    cells.weights.push_back(lastShare);
+    cells.total = firstShare;
+    cells.total += last - first - 2;
+    cells.total += lastShare;
 }
 
 Resampler::Resampler(const SampleLayout& layout, Resampling how, std::uint32_t sourceWidth,
                      std::uint32_t sourceHeight, std::uint32_t width, std::uint32_t height)
     : layout_(layout),
       pixelBytes_(std::size_t{layout.bands} * layout.sampleBytes),
+      how_(how),
       sourceWidth_(sourceWidth),
       width_(width),
       height_(height),
@@ -90,13 +103,21 @@ void Resampler::put(std::uint8_t* out, std::size_t index, std::int32_t value) co
     }
 }
 
-// The mean of sum over weight, rounded half away from zero into the samples' range; no data without weight.
+// The mean of sum over weight as GDAL 3.6 writes it: unsigned samples rounded half up, and a mean that rounds to
+// the no-data value moved off it by one; signed samples through a 32-bit float, rounded half away from zero.
 std::int32_t Resampler::meanOf(double sum, double weight) const {
-    if (weight <= 0) {
-        return layout_.noData.value_or(0);
+    const double mean = sum / weight;
+    if (layout_.signedSamples) {
+        const auto single = static_cast<float>(mean);
+        const float rounded = single >= 0 ? single + 0.5f : single - 0.5f;
+        return static_cast<std::int32_t>(
+            std::clamp(double(rounded), double(lowestSample(layout_)), double(highestSample(layout_))));
     }
-    double mean = std::round(sum / weight);
-    return static_cast<std::int32_t>(std::clamp(mean, double(lowestSample(layout_)), double(highestSample(layout_))));
+    auto value = static_cast<std::int32_t>(std::min(mean + 0.5, double(highestSample(layout_))));
+    if (layout_.noData && value == *layout_.noData) {
+        value += value < highestSample(layout_) ? 1 : -1;
+    }
+    return value;
 }
 
 void Resampler::resampleRow(const AxisCells& rowCells, const std::uint8_t* const* rows, std::uint8_t* out) const {
@@ -108,20 +129,32 @@ void Resampler::resampleRow(const AxisCells& rowCells, const std::uint8_t* const
     for (std::uint32_t column = 0; column < width_; ++column) {
         const AxisCells& columnCells = columns_[column];
         for (std::uint32_t band = 0; band < bands; ++band) {
+            // Row by row, as GDAL sums them: each row's weighted samples, then the row's share of that.
             double sum = 0;
             double weight = 0;
+            std::size_t samples = 0;
             for (std::size_t r = 0; r < rowCells.weights.size(); ++r) {
+                double rowSum = 0;
+                double rowWeight = 0;
                 for (std::size_t c = 0; c < columnCells.weights.size(); ++c) {
                     std::int32_t value = sample(rows[r], (std::size_t{columnCells.first} + c) * bands + band);
                     if (layout_.noData && value == *layout_.noData) {
                         continue;
                     }
-                    double share = rowCells.weights[r] * columnCells.weights[c];
-                    sum += value * share;
-                    weight += share;
+                    rowSum += value * columnCells.weights[c];
+                    rowWeight += columnCells.weights[c];
+                    ++samples;
                 }
+                sum += rowSum * rowCells.weights[r];
+                weight += rowWeight * rowCells.weights[r];
             }
-            put(out, std::size_t{column} * bands + band, meanOf(sum, weight));
+            std::int32_t value = layout_.noData.value_or(0);
+            if (samples > 0) {
+                value = how_ == Resampling::nearest
+                            ? static_cast<std::int32_t>(sum)
+                            : meanOf(sum, layout_.noData ? weight : columnCells.total * rowCells.total);
+            }
+            put(out, std::size_t{column} * bands + band, value);
         }
     }
 }

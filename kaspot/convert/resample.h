@@ -34,7 +34,7 @@ std::int32_t lowestSample(const SampleLayout& layout);
 std::int32_t highestSample(const SampleLayout& layout);
 
 enum class Resampling {
-    average,  // values: the mean over the output pixel's area, rounded to the nearest, half away from zero
+    average,  // values: the mean over the output pixel's area, rounded to the nearest as GDAL 3.6 rounds it
     nearest,  // indices: the source pixel under the output pixel's centre
 };
 
@@ -42,6 +42,7 @@ enum class Resampling {
 struct AxisCells {
     std::uint32_t first = 0;
     std::vector<double> weights;
+    double total = 0;  // their sum, added as GDAL adds it
 };
 
 // How the cells of an output axis of output cells cover those of a source axis of source cells, both at least one.
@@ -80,6 +81,7 @@ private:
 
     SampleLayout layout_;
     std::size_t pixelBytes_;
+    Resampling how_;
     std::uint32_t sourceWidth_;
     std::uint32_t width_;
     std::uint32_t height_;
