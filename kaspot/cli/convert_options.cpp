@@ -111,16 +111,18 @@ const OptionTable<ConvertOptions> convertOptions = {
       true},
      takeStretch},
     {{"--window", "X,Y,WIDTH,HEIGHT",
-      "write only the WIDTH x HEIGHT pixels of the image whose upper-left pixel is\n"
-      "column X, row Y (from 0); it must lie within the image. Only its rows are read.\n"
-      "The georeferencing moves with it"},
+      "write only the WIDTH x HEIGHT pixels\n"
+      "from column X, row Y (the upper left, from 0); the window must lie within the\n"
+      "image. Only its rows are read. The georeferencing moves with it; --stretch\n"
+      "without MIN,MAX takes the window's range"},
      takeWindow},
     {{"--size", "WIDTH[xHEIGHT]",
-      "write the image (or the window) WIDTH x HEIGHT pixels large, 1 to " + std::to_string(mostFrameSide) + "\n"
-      "each; without xHEIGHT the height keeps the aspect ratio (rounded, at least 1).\n"
-      "Each pixel is the mean of the pixels its area covers (no-data left out), or\n"
-      "the pixel under its centre for palette images; larger sizes enlarge alike.\n"
-      "The pixel size of the georeferencing scales with it"},
+      "write the image (or the window) WIDTH x HEIGHT pixels\n"
+      "large, 1 to " + std::to_string(mostFrameSide) + " each; without xHEIGHT the height keeps the aspect ratio\n"
+      "(rounded, at least 1). A pixel of grey, 16-bit or RGB samples is the mean of\n"
+      "the pixels its area covers, no-data left out; of a palette or 1, 2 or 4-bit\n"
+      "image, the pixel under its centre. Larger sizes enlarge alike. The\n"
+      "georeferencing's pixel size and the resolution scale with it"},
      takeSize},
     {{"--module", "PATH", "load the module from PATH"},
      [](ConvertOptions& options, const std::string& path) {
