@@ -52,6 +52,15 @@ def packed(samples, bits):
     return bytes(data)
 
 
+def padded_rows(samples, skip, record_skip, padding):
+    """Rows of one byte a sample after skip header bytes, each with record_skip bytes before its samples and
+    padding after them."""
+    data = bytes(range(skip))
+    for row in samples.reshape(ROWS, COLUMNS):
+        data += b"\xee" * record_skip + bytes(row.astype(numpy.uint8)) + b"\xdd" * padding
+    return data
+
+
 # name: header lines beyond the layout, the image bytes, side files, the outputs' extensions, GDAL's resampling.
 IMAGES = {
     "int16_utm": (
@@ -67,6 +76,11 @@ IMAGES = {
         ["NBITS 8", "NODATA 7", "ULXMAP 10.125", "ULYMAP 50.875", "XDIM 0.25", "YDIM 0.25"],
         bytes(with_no_data(values(0, 255, COLUMNS * ROWS, 3), 7).astype(numpy.uint8)),
         {".prj": GEOGRAPHIC_PRJ}, ["tif", "png", "pgm"], "average"),
+    "padded_rows": (
+        ["NBITS 8", "SKIPBYTES 5", "RECORDSKIPBYTES 2", "TOTALROWBYTES %d" % (COLUMNS + 4), "ULXMAP 3", "ULYMAP 4",
+         "XDIM 1", "YDIM 1"],
+        padded_rows(values(0, 255, COLUMNS * ROWS, 8), 5, 2, 2),
+        {}, ["tif"], "average"),
     "palette": (
         ["NBITS 8", "XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30"],
         bytes(values(0, 255, COLUMNS * ROWS, 4).astype(numpy.uint8)),
