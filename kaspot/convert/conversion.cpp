@@ -50,10 +50,10 @@ std::uint64_t packedRowBytes(std::uint32_t width, std::uint32_t bands, std::uint
     return (std::uint64_t{width} * bands * bits + 7) / 8;
 }
 
-// The row buffer, guarded so that the module cannot write past it; rows are read in any order, the stream put
-// where each begins unless it stands there. Rows that come exactly as the output holds
+// The row buffer, guarded so that the module cannot write past it. Rows that come exactly as the output holds
 // them (no padding, samples as the encoder takes them; three bands always) are delivered straight into a place
-// the encoder lends instead, guarded in the same way.
+// the encoder lends instead, guarded in the same way. Rows may be read from any row on: the stream is put where
+// a row begins unless it stands there.
 class RowSource {
 public:
     RowSource(host::OpenedImage& image, const Conversion& conversion)
@@ -209,7 +209,8 @@ std::vector<std::uint8_t> windowStretchTable(const Conversion& conversion, Windo
     std::optional<ValueRange> range = stretchRange(samples, nullptr);
     if (!samples.low || !samples.high) {
         SeenCodes seen(samples.bits);
-        std::vector<std::uint8_t> row(std::size_t{conversion.window.width} * conversion.codes.sampleBytes);
+        std::vector<std::uint8_t> row(std::size_t{conversion.window.width} * conversion.codes.bands *
+                                      conversion.codes.sampleBytes);
         for (std::uint32_t number = 0; number < conversion.window.height; ++number) {
             rows.read(number, row.data());
             seen.markRow(row.data(), conversion.window.width, codePlan(samples));
