@@ -68,10 +68,11 @@ std::optional<std::vector<std::uint32_t>> wholeNumbers(const std::string& value,
 
 // --window X,Y,WIDTH,HEIGHT: the upper-left column and row from 0, a width and height from 1.
 void takeWindow(ConvertOptions& options, const std::string& value) {
-    std::optional<std::vector<std::uint32_t>> numbers = wholeNumbers(value, ',', std::numeric_limits<std::uint32_t>::max());
+    std::optional<std::vector<std::uint32_t>> numbers =
+        wholeNumbers(value, ',', std::numeric_limits<std::uint32_t>::max());
     if (!numbers || numbers->size() != 4 || (*numbers)[2] == 0 || (*numbers)[3] == 0) {
-        usageError("convert", "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, "
-                              "not " + value);
+        usageError("convert",
+                   "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not " + value);
     }
     options.frame.window = PixelWindow{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
 }
@@ -79,8 +80,7 @@ void takeWindow(ConvertOptions& options, const std::string& value) {
 // --size WIDTH or WIDTHxHEIGHT, each from 1 to mostFrameSide.
 void takeSize(ConvertOptions& options, const std::string& value) {
     std::optional<std::vector<std::uint32_t>> numbers = wholeNumbers(value, 'x', mostFrameSide);
-    bool fits = numbers && numbers->size() <= 2 &&
-                std::none_of(numbers->begin(), numbers->end(), [](std::uint32_t side) { return side == 0; });
+    bool fits = numbers && numbers->size() <= 2 && std::count(numbers->begin(), numbers->end(), 0u) == 0;
     if (!fits) {
         usageError("convert", "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to " +
                                   std::to_string(mostFrameSide) + ", not " + value);
@@ -118,11 +118,13 @@ const OptionTable<ConvertOptions> convertOptions = {
      takeWindow},
     {{"--size", "WIDTH[xHEIGHT]",
       "write the image (or the window) WIDTH x HEIGHT pixels\n"
-      "large, 1 to " + std::to_string(mostFrameSide) + " each; without xHEIGHT the height keeps the aspect ratio\n"
-      "(rounded, at least 1). A pixel of grey, 16-bit or RGB samples is the mean of\n"
-      "the pixels its area covers, no-data left out; of a palette or 1, 2 or 4-bit\n"
-      "image, the pixel under its centre. Larger sizes enlarge alike. The\n"
-      "georeferencing's pixel size and the resolution scale with it"},
+      "large, 1 to " +
+          std::to_string(mostFrameSide) +
+          " each; without xHEIGHT the height keeps the aspect ratio\n"
+          "(rounded, at least 1). A pixel of grey, 16-bit or RGB samples is the mean of\n"
+          "the pixels its area covers, no-data left out; of a palette or 1, 2 or 4-bit\n"
+          "image, the pixel under its centre. Larger sizes enlarge alike. The\n"
+          "georeferencing's pixel size and the resolution scale with it"},
      takeSize},
     {{"--module", "PATH", "load the module from PATH"},
      [](ConvertOptions& options, const std::string& path) {

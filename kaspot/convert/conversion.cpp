@@ -59,8 +59,8 @@ public:
     RowSource(host::OpenedImage& image, const Conversion& conversion)
         : image_(image),
           outputRowBytes_(rowBytesOf(conversion.shape)),
-          buffer_(rowBufferBytes(image, packedRowBytes(image.tags().width.value_or(0), conversion.shape.bands,
-                                                        conversion.samples.bits))),
+          buffer_(rowBufferBytes(
+              image, packedRowBytes(image.tags().width.value_or(0), conversion.shape.bands, conversion.samples.bits))),
           height_(image.tags().height.value_or(0)) {}
 
     const std::uint8_t* row(std::uint32_t number) {
@@ -289,7 +289,8 @@ void frameSize(const std::string& image, const FrameRequest& frame, const PixelW
     std::uint64_t height = (2 * std::uint64_t{*frame.width} * window.height + window.width) / (2 * window.width);
     if (height > mostFrameSide) {
         unsupported("a width of " + std::to_string(*frame.width) + " gives " + image + " a height of " +
-                    std::to_string(height) + ", beyond the " + std::to_string(mostFrameSide) + " rows an output may have");
+                    std::to_string(height) + ", beyond the " + std::to_string(mostFrameSide) +
+                    " rows an output may have");
     }
     shape.height = static_cast<std::uint32_t>(std::max<std::uint64_t>(height, 1));
 }

@@ -32,7 +32,7 @@ struct FrameRequest {
 
 // What kaspot writes of an image, and how its samples get there.
 struct Conversion {
-    RasterShape shape;   // of the output: the window at the size asked
+    RasterShape shape;  // of the output: the window at the size asked
     SamplePlan samples;
     // Asked a window or a size: the rows go through the resampler. The window is the pixels of the image
     // written, all of them unless one is asked; codes, the samples the resampler takes (one band's unpacked to a

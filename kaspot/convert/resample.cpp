@@ -65,8 +65,8 @@ void ResampledAxis::cellsOf(std::uint32_t cell, AxisCells& cells) const {
     cells.total += lastShare;
 }
 
-Resampler::Resampler(const SampleLayout& layout, Resampling how, std::uint32_t sourceWidth,
-                     std::uint32_t sourceHeight, std::uint32_t width, std::uint32_t height)
+Resampler::Resampler(const SampleLayout& layout, Resampling how, std::uint32_t sourceWidth, std::uint32_t sourceHeight,
+                     std::uint32_t width, std::uint32_t height)
     : layout_(layout),
       pixelBytes_(std::size_t{layout.bands} * layout.sampleBytes),
       how_(how),

@@ -104,7 +104,7 @@ private:
     ReadRow read_;
     std::uint32_t row_ = 0;
     std::uint32_t firstHeld_ = 0;
-    std::vector<std::vector<std::uint8_t>> held_;  // source rows from firstHeld_ on
+    std::vector<std::vector<std::uint8_t>> held_;   // source rows from firstHeld_ on
     std::vector<std::vector<std::uint8_t>> spare_;  // buffers of rows no longer held
     AxisCells cells_;
     std::vector<const std::uint8_t*> pointers_;

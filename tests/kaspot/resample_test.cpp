@@ -50,34 +50,32 @@ const SampleLayout signed16{1, 2, true, std::nullopt};
 const SampleLayout signed16NoData{1, 2, true, -9999};
 const SampleLayout rgb{3, 1, false, std::nullopt};
 const std::vector<std::int32_t> tens{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+const std::vector<std::int32_t> tensMeansEnlarged{0, 5, 10, 20, 25, 30, 40, 45, 50, 60, 65, 70, 80, 85, 90};
+const std::vector<std::int32_t> tensNearestEnlarged{0, 10, 10, 20, 30, 30, 40, 50, 50, 60, 70, 70, 80, 90, 90};
 
 // The wanted rows are gdal_translate -outsize -r average (or -r nearest) of the same rows on GDAL 3.6.
 const Case cases[] = {
     {"2 x 2 means, halves rounded up", bytes, Resampling::average, 4, 2, 2, 1, {0, 1, 2, 3, 4, 5, 6, 7}, {3, 5}},
-    {"ratio 10/3: each pixel's share of the cells it covers", bytes, Resampling::average, 10, 1, 3, 1, tens,
-     {12, 45, 78}},
+    // Each source cell weighted by its share of the output pixel's area.
+    {"ratio 10/3", bytes, Resampling::average, 10, 1, 3, 1, tens, {12, 45, 78}},
     {"ratio 9/4", bytes, Resampling::average, 9, 1, 4, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 3, 5, 7}},
     {"ratio 3/2 down a column", bytes, Resampling::average, 1, 3, 1, 2, {0, 30, 60}, {10, 50}},
-    {"enlarged by 3/2: a mean of the two cells an edge falls between", bytes, Resampling::average, 10, 1, 15, 1,
-     tens, {0, 5, 10, 20, 25, 30, 40, 45, 50, 60, 65, 70, 80, 85, 90}},
-    {"enlarged by 2: copies", bytes, Resampling::average, 2, 1, 4, 2, {3, 9}, {3, 3, 9, 9, 3, 3, 9, 9}},
-    {"the same size: as it is", bytes, Resampling::average, 3, 1, 3, 1, {5, 0, 255}, {5, 0, 255}},
-    {"no-data left out of a mean; an area of no-data alone is no-data", noData7, Resampling::average, 4, 1, 2, 1,
-     {7, 7, 5, 6}, {7, 6}},
+    // An output pixel across an edge is the mean of the two cells it overlaps.
+    {"enlarged by 3/2", bytes, Resampling::average, 10, 1, 15, 1, tens, tensMeansEnlarged},
+    {"enlarged by 2", bytes, Resampling::average, 2, 1, 4, 2, {3, 9}, {3, 3, 9, 9, 3, 3, 9, 9}},
+    {"the same size", bytes, Resampling::average, 3, 1, 3, 1, {5, 0, 255}, {5, 0, 255}},
+    // No-data is left out of a mean; an area of no-data alone is no-data.
+    {"no-data", noData7, Resampling::average, 4, 1, 2, 1, {7, 7, 5, 6}, {7, 6}},
     {"a mean that rounds to no-data moves off it", noData7, Resampling::average, 2, 1, 1, 1, {6, 8}, {8}},
-    {"16-bit means as values", unsigned16, Resampling::average, 4, 1, 2, 1, {65535, 65534, 40000, 256},
-     {65535, 20128}},
-    {"signed means rounded half away from zero", signed16, Resampling::average, 6, 1, 3, 1,
-     {-1, -2, -32768, -32767, 3, -6}, {-2, -32768, -2}},
-    {"signed no-data left out", signed16NoData, Resampling::average, 4, 1, 2, 1, {-9999, -9999, -9999, -4},
-     {-9999, -4}},
-    {"three bands averaged each alone", rgb, Resampling::average, 2, 1, 1, 1, {10, 20, 30, 11, 40, 0},
-     {11, 30, 15}},
-    {"indices: the cell under each centre", bytes, Resampling::nearest, 10, 1, 4, 1, tens, {10, 30, 60, 80}},
-    {"indices enlarged", bytes, Resampling::nearest, 10, 1, 15, 1, tens,
-     {0, 10, 10, 20, 30, 30, 40, 50, 50, 60, 70, 70, 80, 90, 90}},
-    {"indices never averaged, no-data or not", noData7, Resampling::nearest, 4, 2, 2, 1, {7, 1, 2, 3, 4, 5, 6, 7},
-     {5, 7}},
+    {"16-bit means as values", unsigned16, Resampling::average, 4, 1, 2, 1, {65535, 65534, 40000, 256}, {65535, 20128}},
+    // Signed means rounded half away from zero.
+    {"half away from 0", signed16, Resampling::average, 6, 1, 3, 1, {-1, -2, -32768, -32767, 3, -6}, {-2, -32768, -2}},
+    {"signed no-data", signed16NoData, Resampling::average, 4, 1, 2, 1, {-9999, -9999, -9999, -4}, {-9999, -4}},
+    {"three bands each alone", rgb, Resampling::average, 2, 1, 1, 1, {10, 20, 30, 11, 40, 0}, {11, 30, 15}},
+    // Indices: the cell under each output pixel's centre, never a mean, no-data or not.
+    {"nearest", bytes, Resampling::nearest, 10, 1, 4, 1, tens, {10, 30, 60, 80}},
+    {"nearest enlarged", bytes, Resampling::nearest, 10, 1, 15, 1, tens, tensNearestEnlarged},
+    {"nearest with no-data", noData7, Resampling::nearest, 4, 2, 2, 1, {7, 1, 2, 3, 4, 5, 6, 7}, {5, 7}},
 };
 
 TEST(Resampler, MakesTheRowsGdalMakes) {
