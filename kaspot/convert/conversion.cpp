@@ -286,7 +286,9 @@ void frameSize(const std::string& image, const FrameRequest& frame, const PixelW
         shape.height = *frame.height;
         return;
     }
-    std::uint64_t height = (2 * std::uint64_t{*frame.width} * window.height + window.width) / (2 * window.width);
+    // Below 2^64: the width is below 2^31, the window's sides below 2^32.
+    std::uint64_t height =
+        (2 * std::uint64_t{*frame.width} * window.height + window.width) / (2 * std::uint64_t{window.width});
     if (height > mostFrameSide) {
         unsupported("a width of " + std::to_string(*frame.width) + " gives " + image + " a height of " +
                     std::to_string(height) + ", beyond the " + std::to_string(mostFrameSide) +
