@@ -8,6 +8,8 @@
 #include "host/header_check.h"
 #include "host/host_system.h"
 #include "host/image_stream.h"
+#include "kaspotrd_rules/raster_layout.h"
+#include "kaspotrd_rules/row_plan.h"
 #include "kaspotrd_rules/side_files.h"
 #include "kaspotrd_rules/side_paths.h"
 
@@ -117,6 +119,15 @@ bool OpenedImage::openReader(Failure& failure) {
     }
     tags_ = readTags(*reader_);
     return true;
+}
+
+std::optional<std::uint64_t> OpenedImage::rowOffset(std::uint32_t row) const {
+    rules::RasterLayout layout;
+    if (headerText_.empty() ||
+        !rules::readLayout(headerText_.c_str(), static_cast<std::int32_t>(headerText_.size()), layout)) {
+        return std::nullopt;
+    }
+    return rules::rowOffset(layout, row);
 }
 
 bool OpenedImage::readRow(std::uint32_t row, std::uint8_t* buffer) {

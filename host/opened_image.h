@@ -68,6 +68,10 @@ public:
     // The text of the header openReader read (without the zero after it), for a host's keys beyond these;
     // empty when it could not be read.
     const std::string& headerText() const { return headerText_; }
+    // Where row begins in the image file by the header openReader read (kaspotrd_rules/row_plan.h), for a host
+    // that starts reading at a row other than 0 (HostStream::placeAt); empty when that header could not be read or
+    // gives a negative SKIPBYTES or TOTALROWBYTES.
+    std::optional<std::uint64_t> rowOffset(std::uint32_t row) const;
     // Row delivery into buffer; answers the reader's verdict.
     bool readRow(std::uint32_t row, std::uint8_t* buffer);
 

@@ -90,4 +90,12 @@ std::optional<BandOrder> bandOrderFor(std::int32_t code) {
     }
 }
 
+std::optional<std::uint64_t> rowOffset(const RasterLayout& layout, std::uint32_t row) {
+    if (layout.skipBytes < 0 || layout.totalRowBytes < 0) {
+        return std::nullopt;
+    }
+    // Both terms are below 2^63: the sum cannot overflow.
+    return static_cast<std::uint64_t>(layout.skipBytes) + std::uint64_t{row} * std::uint64_t(layout.totalRowBytes);
+}
+
 }  // namespace kaspotrd::rules

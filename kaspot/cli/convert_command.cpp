@@ -56,12 +56,13 @@ GeoTags tagsFor(const ImageGeoreference& geo, const Conversion& conversion) {
 // The output file appears only once complete, its side files after it. Side files stand beside an output whose
 // name the user chose, so a file of theirs under such a name is replaced only with --overwrite.
 void convertToFile(const host::LoadedModule& module, const std::string& imagePath, const std::string& outputPath,
-                   OutputFormat format, const StretchRequest& stretch, const Compression& compression,
-                   RowProgress& progress, bool georeference, os::Placing placing = os::Placing::replace,
-                   bool overwrite = false) {
+                   OutputFormat format, const StretchRequest& stretch, const FrameRequest& frame,
+                   const Compression& compression, RowProgress& progress, bool georeference,
+                   os::Placing placing = os::Placing::replace, bool overwrite = false) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, imagePath);
-    Conversion conversion = planConversion(*image, format, stretch);
+    Conversion conversion = planConversion(*image, format, stretch, frame);
     ImageGeoreference geo = georeference ? readGeoreference(*image) : ImageGeoreference{};
+    frameGeoreference(geo, conversion.window, conversion.shape.width, conversion.shape.height);
     conversion.shape.geo = tagsFor(geo, conversion);
     std::string warning;
     const std::vector<SideOutput> sides = sideOutputsFor(outputPath, format, geo, warning);
@@ -77,7 +78,7 @@ void convertToFile(const host::LoadedModule& module, const std::string& imagePat
 
 void convertToStandardOutput(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {
     std::unique_ptr<host::OpenedImage> image = openImage(module, options.image);
-    Conversion conversion = planConversion(*image, format, options.stretch);
+    Conversion conversion = planConversion(*image, format, options.stretch, options.frame);
     if (options.georeference) {
         // No side files beside standard output: the no-data value alone goes into the image.
         conversion.shape.geo.noData = tagsFor(readGeoreference(*image), conversion).noData;
@@ -102,8 +103,9 @@ int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& op
         [&](const std::string& image, const std::string& output, unsigned imagesAtOnce, RowProgress& rows) {
             Compression compression = compressionFor(options.compression, imagesAtOnce);
             // A file that appears under the name while the batch runs is not replaced either.
-            convertToFile(module, image, output, format, options.stretch, compression, rows, options.georeference,
-                          options.overwrite ? os::Placing::replace : os::Placing::refuseExisting, options.overwrite);
+            convertToFile(module, image, output, format, options.stretch, options.frame, compression, rows,
+                          options.georeference, options.overwrite ? os::Placing::replace : os::Placing::refuseExisting,
+                          options.overwrite);
         });
 }
 
@@ -130,7 +132,7 @@ int runConvert(const Arguments& arguments) {
     }
     std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
     ImageProgress progress(options.progress);
-    convertToFile(*module, options.image, options.output, *format, options.stretch,
+    convertToFile(*module, options.image, options.output, *format, options.stretch, options.frame,
                   compressionFor(options.compression, 1), progress, options.georeference, os::Placing::replace,
                   options.overwrite);
     return exitSuccess;

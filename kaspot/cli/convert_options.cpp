@@ -1,7 +1,10 @@
 // kaspot convert's command line: its options declared once, for the parser and for the help.
 #include "cli/convert_options.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 
 #include "batch/convert_batch.h"
 #include "cli/command_catalog.h"
@@ -58,6 +61,53 @@ void takeStretch(ConvertOptions& options, const std::string& range) {
     options.stretch.high = high;
 }
 
+// value's whole numbers, separated by separator: each of digits alone, at most highest; none when it is not so.
+std::optional<std::vector<std::uint32_t>> wholeNumbers(const std::string& value, char separator,
+                                                       std::uint32_t highest) {
+    std::vector<std::uint32_t> numbers;
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t end = std::min(value.find(separator, begin), value.size());
+        std::string digits = value.substr(begin, end - begin);
+        // Ten digits at most, so that reading them cannot overflow.
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        std::uint64_t number = std::stoull(digits);
+        if (number > highest) {
+            return std::nullopt;
+        }
+        numbers.push_back(static_cast<std::uint32_t>(number));
+        if (end == value.size()) {
+            return numbers;
+        }
+        begin = end + 1;
+    }
+}
+
+// --window X,Y,WIDTH,HEIGHT: the upper-left column and row from 0, a width and height from 1.
+void takeWindow(ConvertOptions& options, const std::string& value) {
+    std::optional<std::vector<std::uint32_t>> numbers =
+        wholeNumbers(value, ',', std::numeric_limits<std::uint32_t>::max());
+    if (!numbers || numbers->size() != 4 || (*numbers)[2] == 0 || (*numbers)[3] == 0) {
+        usageError("convert",
+                   "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not " + value);
+    }
+    options.frame.window = PixelWindow{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
+}
+
+// --size WIDTH or WIDTHxHEIGHT, each from 1 to mostFrameSide.
+void takeSize(ConvertOptions& options, const std::string& value) {
+    std::optional<std::vector<std::uint32_t>> numbers = wholeNumbers(value, 'x', mostFrameSide);
+    bool fits = numbers && numbers->size() <= 2 && std::count(numbers->begin(), numbers->end(), 0u) == 0;
+    if (!fits) {
+        usageError("convert", "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to " +
+                                  std::to_string(mostFrameSide) + ", not " + value);
+    }
+    options.frame.width = numbers->front();
+    options.frame.height = numbers->size() == 2 ? std::optional<std::uint32_t>(numbers->back()) : std::nullopt;
+}
+
 const OptionTable<ConvertOptions> convertOptions = {
     {toOption(), takeFormat},
     {{"--overwrite", nullptr,
@@ -81,6 +131,20 @@ const OptionTable<ConvertOptions> convertOptions = {
       {},
       true},
      takeStretch},
+    {{"--window", "X,Y,WIDTH,HEIGHT",
+      "write only the WIDTH x HEIGHT pixels from column X, row Y (the upper left, from\n"
+      "0); the window must lie within the image. Only its rows are read. The\n"
+      "georeferencing moves with it; --stretch without MIN,MAX takes the window's range"},
+     takeWindow},
+    {{"--size", "WIDTH[xHEIGHT]",
+      "write the image (or the window) WIDTH x HEIGHT pixels large, 1 to " + std::to_string(mostFrameSide) +
+          "\n"
+          "each; without xHEIGHT the height keeps the aspect ratio (rounded, at least 1).\n"
+          "A pixel of grey, 16-bit or RGB samples is the mean of the pixels its area\n"
+          "covers, no-data left out; of a palette or 1, 2 or 4-bit image, the pixel under\n"
+          "its centre. Larger sizes enlarge alike. The georeferencing's pixel size and the\n"
+          "resolution scale with it"},
+     takeSize},
     {pathOption("--module", "PATH", "load the module from PATH"),
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/option_parser.h"
+#include "convert/conversion.h"
 #include "convert/samples.h"
 #include "encode/encoders.h"
 
@@ -23,6 +24,7 @@ struct ConvertOptions {
     bool progress = true;
     Compression compression;  // threads 0 when not chosen
     StretchRequest stretch;
+    FrameRequest frame;  // --window and --size
     bool help = false;
     // The batch form and standard output: --to names the format, OUTPUT is a folder or "-".
     std::optional<OutputFormat> to;

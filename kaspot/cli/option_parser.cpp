@@ -107,7 +107,12 @@ std::string optionHelp(const std::vector<OptionText>& options) {
             lead +=
                 option.valueOptional ? std::string("[=") + option.valueName + "]" : std::string(" ") + option.valueName;
         }
-        lead.resize(std::max(helpColumn, lead.size() + 1), ' ');
+        // A lead too long for its column stands on a line of its own, the text beneath it in the column.
+        if (lead.size() + 2 > helpColumn) {
+            help += lead + "\n";
+            lead.clear();
+        }
+        lead.resize(helpColumn, ' ');
         const std::string lines = helpWithRange(option);
         for (std::size_t start = 0;;) {
             std::size_t end = lines.find('\n', start);

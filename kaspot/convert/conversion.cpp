@@ -2,8 +2,11 @@
 // encoder.
 #include "convert/conversion.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -49,15 +52,16 @@ std::uint64_t packedRowBytes(std::uint32_t width, std::uint32_t bands, std::uint
 
 // The row buffer, guarded so that the module cannot write past it. Rows that come exactly as the output holds
 // them (no padding, samples as the encoder takes them; three bands always) are delivered straight into a place
-// the encoder lends instead, guarded in the same way.
+// the encoder lends instead, guarded in the same way. Rows may be read from any row on: the stream is put where
+// a row begins unless it stands there.
 class RowSource {
 public:
     RowSource(host::OpenedImage& image, const Conversion& conversion)
         : image_(image),
           outputRowBytes_(rowBytesOf(conversion.shape)),
           buffer_(rowBufferBytes(
-              image, packedRowBytes(conversion.shape.width, conversion.shape.bands, conversion.samples.bits))),
-          height_(conversion.shape.height) {}
+              image, packedRowBytes(image.tags().width.value_or(0), conversion.shape.bands, conversion.samples.bits))),
+          height_(image.tags().height.value_or(0)) {}
 
     const std::uint8_t* row(std::uint32_t number) {
         require(readInto(number, buffer_.data(), buffer_.size()), number);
@@ -74,8 +78,30 @@ public:
 
 private:
     bool readInto(std::uint32_t number, std::uint8_t* place, std::size_t capacity) {
+        if (number != next_ && !placeAt(number)) {
+            return false;
+        }
         image_.stream().guardBuffer(place, capacity);
+        next_ = number + 1;
         return image_.readRow(number, place);
+    }
+
+    // The stream put where row number begins: row 0 places it itself, and a row read leaves it at the next. A
+    // header without row offsets is read on from row 0 to it.
+    bool placeAt(std::uint32_t number) {
+        if (number == 0) {
+            return true;
+        }
+        if (std::optional<std::uint64_t> offset = image_.rowOffset(number)) {
+            image_.stream().placeAt(*offset);
+            return true;
+        }
+        for (std::uint32_t row = number < next_ ? 0 : next_; row < number; ++row) {
+            if (!readInto(row, buffer_.data(), buffer_.size())) {
+                return false;
+            }
+        }
+        return true;
     }
 
     void require(bool delivered, std::uint32_t number) const {
@@ -89,6 +115,7 @@ private:
     std::size_t outputRowBytes_;
     std::vector<std::uint8_t> buffer_;
     std::uint32_t height_;
+    std::uint32_t next_ = 0;  // the row the stream stands at
 };
 
 // A stretch's table of greys by sample code, from the given range or, reading every row, the image's own.
@@ -130,11 +157,176 @@ void changeRow(RowSource& source, const RowTransform& transform, RowEncoder& enc
     }
 }
 
+// The window's columns of the image's rows, as the resampler takes them: one band unpacked to a byte a sample or
+// swapped to big-endian, columns left of the window dropped.
+class WindowRows {
+public:
+    WindowRows(RowSource& source, const Conversion& conversion, std::uint32_t imageWidth)
+        : source_(source),
+          window_(conversion.window),
+          pixelBytes_(std::size_t{conversion.codes.bands} * conversion.codes.sampleBytes),
+          unpack_(unstretched(conversion.samples), imageWidth, {}),
+          unpacked_(unpack_.asDelivered() ? 0 : std::size_t{imageWidth} * pixelBytes_) {}
+
+    // Row number of the window into place, which holds the window's width.
+    void read(std::uint32_t number, std::uint8_t* place) {
+        const std::uint8_t* row = source_.row(window_.y + number);
+        if (!unpack_.asDelivered()) {
+            unpack_.apply(row, unpacked_.data());
+            row = unpacked_.data();
+        }
+        std::memcpy(place, row + window_.x * pixelBytes_, window_.width * pixelBytes_);
+    }
+
+private:
+    static SamplePlan unstretched(SamplePlan plan) {
+        plan.stretch = false;
+        return plan;
+    }
+
+    RowSource& source_;
+    PixelWindow window_;
+    std::size_t pixelBytes_;
+    RowTransform unpack_;
+    std::vector<std::uint8_t> unpacked_;
+};
+
+// The plan of samples as the resampler hands them on: a byte each, or two bytes big-endian.
+SamplePlan codePlan(const SamplePlan& samples) {
+    SamplePlan plan = samples;
+    plan.bits = samples.bits == 16 ? 16 : 8;
+    plan.bigEndian = true;
+    return plan;
+}
+
+// A stretch's table of greys by code, from the given range or the window's own, read once for it. Sub-byte
+// codes index the first entries; the table has one for every byte so that no lookup can leave it.
+std::vector<std::uint8_t> windowStretchTable(const Conversion& conversion, WindowRows& rows) {
+    const SamplePlan& samples = conversion.samples;
+    if (!samples.stretch) {
+        return {};
+    }
+    std::optional<ValueRange> range = stretchRange(samples, nullptr);
+    if (!samples.low || !samples.high) {
+        SeenCodes seen(samples.bits);
+        std::vector<std::uint8_t> row(std::size_t{conversion.window.width} * conversion.codes.bands *
+                                      conversion.codes.sampleBytes);
+        for (std::uint32_t number = 0; number < conversion.window.height; ++number) {
+            rows.read(number, row.data());
+            seen.markRow(row.data(), conversion.window.width, codePlan(samples));
+        }
+        range = stretchRange(samples, &seen);
+    }
+    std::vector<std::uint8_t> greys = stretchGreys(samples, range);
+    greys.resize(std::max<std::size_t>(greys.size(), 256), 0);
+    return greys;
+}
+
+// The window at the output's size: the window's rows read once each (twice for a stretch over its own range),
+// resampled, and through a stretch's table where there is one.
+void convertFramed(RowSource& source, const Conversion& conversion, std::uint32_t imageWidth, RowEncoder& encoder,
+                   RowProgress& progress) {
+    const RasterShape& shape = conversion.shape;
+    WindowRows window(source, conversion, imageWidth);
+    const std::vector<std::uint8_t> greys = windowStretchTable(conversion, window);
+    const Resampler resampler(conversion.codes, conversion.resampling, conversion.window.width,
+                              conversion.window.height, shape.width, shape.height);
+    ResampledRows rows(resampler, [&window](std::uint32_t number, std::uint8_t* place) {
+        window.read(number, place);
+    });
+    const RowTransform stretch(codePlan(conversion.samples), shape.width, greys);
+    std::vector<std::uint8_t> resampled(resampler.rowBytes());
+    std::vector<std::uint8_t> changed(greys.empty() ? 0 : rowBytesOf(shape));
+    progress.begin(shape.height, rowBytesOf(shape));
+    for (std::uint32_t row = 0; row < shape.height; ++row) {
+        std::uint8_t* place = encoder.nextRowPlace();
+        if (greys.empty()) {
+            rows.next(place != nullptr ? place : resampled.data());
+        } else {
+            rows.next(resampled.data());
+            stretch.apply(resampled.data(), place != nullptr ? place : changed.data());
+        }
+        if (place != nullptr) {
+            encoder.rowPlaced();
+        } else {
+            encoder.writeRow(greys.empty() ? resampled.data() : changed.data());
+        }
+        progress.rowsDone(row + 1);
+    }
+}
+
+// The window asked, within the image of width by height pixels, or the whole image.
+PixelWindow windowWithin(const std::string& image, const std::optional<PixelWindow>& asked, std::uint32_t width,
+                         std::uint32_t height) {
+    if (!asked) {
+        return PixelWindow{0, 0, width, height};
+    }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    const PixelWindow& window = *asked;
+    if (std::uint64_t{window.x} + window.width > width) {
+        unsupported("the window's right side, column " + std::to_string(std::uint64_t{window.x} + window.width) +
+                    ", lies beyond " + image + ", which is " + size);
+    }
+    if (std::uint64_t{window.y} + window.height > height) {
+        unsupported("the window's bottom side, row " + std::to_string(std::uint64_t{window.y} + window.height) +
+                    ", lies beyond " + image + ", which is " + size);
+    }
+    return window;
+}
+
+// The output's size for frame over window: as asked, the height from the window's aspect ratio when not given
+// (rounded, at least one row).
+void frameSize(const std::string& image, const FrameRequest& frame, const PixelWindow& window, RasterShape& shape) {
+    shape.width = frame.width.value_or(window.width);
+    if (!frame.width) {
+        shape.height = window.height;
+        return;
+    }
+    if (frame.height) {
+        shape.height = *frame.height;
+        return;
+    }
+    // Below 2^64: the width is below 2^31, the window's sides below 2^32.
+    std::uint64_t height =
+        (2 * std::uint64_t{*frame.width} * window.height + window.width) / (2 * std::uint64_t{window.width});
+    if (height > mostFrameSide) {
+        unsupported("a width of " + std::to_string(*frame.width) + " gives " + image + " a height of " +
+                    std::to_string(height) + ", beyond the " + std::to_string(mostFrameSide) +
+                    " rows an output may have");
+    }
+    shape.height = static_cast<std::uint32_t>(std::max<std::uint64_t>(height, 1));
+}
+
+// The samples as the resampler takes them, and how: the image's no-data value where a sample can hold it.
+SampleLayout codeLayout(const host::OpenedImage& opened, const SamplePlan& samples, std::uint32_t bands) {
+    SampleLayout layout;
+    layout.bands = bands;
+    layout.sampleBytes = samples.bits == 16 ? 2 : 1;
+    layout.signedSamples = samples.signedSamples;
+    const std::optional<double> noData = opened.sampleEncoding().noData;
+    if (noData && std::floor(*noData) == *noData && *noData >= lowestSample(layout) &&
+        *noData <= highestSample(layout)) {
+        layout.noData = static_cast<std::int32_t>(*noData);
+    }
+    return layout;
+}
+
+// The resolutions of an output of shape made of window: a pixel covers as much more as fewer of them cover it.
+void scaleResolution(const PixelWindow& window, RasterShape& shape) {
+    if (shape.xResolution) {
+        *shape.xResolution = static_cast<float>(double(*shape.xResolution) * shape.width / window.width);
+    }
+    if (shape.yResolution) {
+        *shape.yResolution = static_cast<float>(double(*shape.yResolution) * shape.height / window.height);
+    }
+}
+
 }  // namespace
 
 // What kaspot writes: band-interleaved-by-line integer samples, one or three bands, every row within what the
 // file can hold.
-Conversion planConversion(const host::OpenedImage& opened, OutputFormat format, const StretchRequest& stretch) {
+Conversion planConversion(const host::OpenedImage& opened, OutputFormat format, const StretchRequest& stretch,
+                          const FrameRequest& frame) {
     const std::string& image = opened.path();
     const host::ImageTags& tags = opened.tags();
     std::uint64_t fileSize = opened.stream().size();
@@ -172,11 +364,16 @@ Conversion planConversion(const host::OpenedImage& opened, OutputFormat format, 
     if (format == OutputFormat::pgm && shape.bands != 1) {
         unsupported("PGM holds one band and " + image + " has three; write a .ppm instead");
     }
+    const PixelWindow window = windowWithin(image, frame.window, shape.width, shape.height);
+    const std::uint32_t imageWidth = shape.width;
+    frameSize(image, frame, window, shape);
     // The widest row an encoder holds is three bytes a column (PPM applies a palette); it, and the encoders'
     // sums of a row with their own few bytes and pages, must be countable in this build's sizes, which are 32
     // bits wide in the Windows one. Half the range leaves them room; no such row fits that build's memory anyway.
-    if (std::uint64_t{shape.width} * 3 > std::numeric_limits<std::size_t>::max() / 2) {
-        unsupported(image + ": a row of " + std::to_string(shape.width) + " columns is too long for this build");
+    for (std::uint32_t columns : {imageWidth, shape.width}) {
+        if (std::uint64_t{columns} * 3 > std::numeric_limits<std::size_t>::max() / 2) {
+            unsupported(image + ": a row of " + std::to_string(columns) + " columns is too long for this build");
+        }
     }
     shape.palette = shape.bands == 1 ? opened.palette() : host::greyRamp();
     shape.grey = shape.bands == 1 && host::isGreyRamp(shape.palette);
@@ -185,7 +382,15 @@ Conversion planConversion(const host::OpenedImage& opened, OutputFormat format, 
     std::uint32_t unit = tags.resolutionUnit.value_or(1);
     shape.resolutionUnit = unit >= 1 && unit <= 3 ? unit : 1;
     applySamplePlan(samples, shape);
-    return Conversion{shape, samples};
+    Conversion conversion;
+    conversion.shape = shape;
+    conversion.samples = samples;
+    conversion.framed = frame.window || frame.width;
+    conversion.window = window;
+    conversion.codes = codeLayout(opened, samples, shape.bands);
+    conversion.resampling = shape.bands == 1 && !shape.grey ? Resampling::nearest : Resampling::average;
+    scaleResolution(window, conversion.shape);
+    return conversion;
 }
 
 void convert(host::OpenedImage& image, const Conversion& conversion, OutputFormat format, std::FILE* file,
@@ -193,6 +398,11 @@ void convert(host::OpenedImage& image, const Conversion& conversion, OutputForma
     const RasterShape& shape = conversion.shape;
     std::unique_ptr<RowEncoder> encoder = makeEncoder(format, file, name, shape, compression);
     RowSource source(image, conversion);
+    if (conversion.framed) {
+        convertFramed(source, conversion, image.tags().width.value_or(0), *encoder, progress);
+        encoder->finish();
+        return;
+    }
     const RowTransform transform(conversion.samples, shape.width, stretchTable(conversion, source));
     std::vector<std::uint8_t> changed(transform.asDelivered() ? 0 : rowBytesOf(shape));
     progress.begin(shape.height, rowBytesOf(shape));

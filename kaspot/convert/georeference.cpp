@@ -116,6 +116,22 @@ ImageGeoreference readGeoreference(const std::string& imagePath, const std::stri
     return georeference;
 }
 
+void frameGeoreference(ImageGeoreference& georeference, const PixelWindow& window, std::uint32_t width,
+                       std::uint32_t height) {
+    if (!georeference.tags.transform) {
+        return;
+    }
+    GeoTransform& t = *georeference.tags.transform;
+    t[0] += window.x * t[1] + window.y * t[2];
+    t[3] += window.x * t[4] + window.y * t[5];
+    const double columnScale = double(window.width) / width;
+    const double rowScale = double(window.height) / height;
+    t[1] *= columnScale;
+    t[4] *= columnScale;
+    t[2] *= rowScale;
+    t[5] *= rowScale;
+}
+
 std::vector<SideOutput> sideOutputsFor(const std::string& output, OutputFormat format,
                                        const ImageGeoreference& georeference, std::string& warning) {
     std::vector<SideOutput> outputs;

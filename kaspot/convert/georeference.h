@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/side_outputs.h"
+#include "convert/resample.h"
 #include "encode/crs_keys.h"
 #include "encode/geo_tags.h"
 #include "encode/output_format.h"
@@ -33,6 +34,11 @@ ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image);
 // the module did not open, whose header still tells.
 ImageGeoreference readGeoreference(const std::string& imagePath, const std::string& header, std::uint32_t rows,
                                    std::optional<double> noData);
+
+// The georeferencing of an output of width by height pixels made of window: the origin moved to the window's
+// upper-left corner, the pixel's size and rotations scaled by the window's size over the output's.
+void frameGeoreference(ImageGeoreference& georeference, const PixelWindow& window, std::uint32_t width,
+                       std::uint32_t height);
 
 // The files beside output in format that carry what its own tags cannot: a world file (".pgw" for PNG, ".wld"
 // for PPM and PGM, the names GDAL reads; ".tfw" for a TIFF of a build without GeoTIFF keys) and a ".prj" where

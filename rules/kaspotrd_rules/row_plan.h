@@ -53,6 +53,11 @@ enum class BandOrder { redFirst, blueFirst };
 inline constexpr std::int32_t defaultBandOrderCode = 123;
 std::optional<BandOrder> bandOrderFor(std::int32_t code);
 
+// Where row begins in the image file, as the reader's rows reach it one after the other: SKIPBYTES, then
+// TOTALROWBYTES for each row before it. A host that owns the stream puts it there to start at that row. None when
+// either key is negative.
+std::optional<std::uint64_t> rowOffset(const RasterLayout& layout, std::uint32_t row);
+
 // The bytes the module writes for one row of layout: one band's record, or three bytes per column.
 inline std::uint32_t deliveredRowBytes(const RowLayout& layout) {
     return layout.bandCount == 1 ? layout.recordBytes : 3 * layout.columns;

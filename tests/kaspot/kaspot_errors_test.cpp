@@ -90,6 +90,28 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", "--threads=0", relief(dir), dir.path("out.png")};
      },
      2, "option --threads takes a whole number from 1 to 256, not '0'"},
+    // A window past the image's right or bottom side names that side and the image's size; a usage error of
+    // the option once end to end.
+    {"WindowPastTheRightSide",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--window", "3,0,5,2", relief(dir), dir.path("out.png")};
+     },
+     7, "the window's right side, column 8, lies beyond"},
+    {"WindowPastTheBottom",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--window=0,5,1,1", relief(dir), dir.path("out.png")};
+     },
+     7, "the window's bottom side, row 6, lies beyond"},
+    {"WindowOfTheWholeImageSaysItsSize",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--window", "0,0,8,5", relief(dir), dir.path("out.tif")};
+     },
+     7, "relief.bil, which is 7 x 5 pixels"},
+    {"SizeWithoutAWidth",
+     [](const TempDir& dir) {
+         return std::vector<std::string>{"convert", "--size", "x4", relief(dir), dir.path("out.png")};
+     },
+     2, "--size takes WIDTH or WIDTHxHEIGHT"},
     {"UnknownOutputFormat",
      [](const TempDir& dir) {
          return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")};

@@ -41,7 +41,7 @@ std::string helpOf(const std::vector<std::string>& arguments) {
 // The options a help lists: "  -h, --help  text" or "      --level N  text", continued on lines indented 24.
 OptionList helpOptions(const std::string& help) {
     static const std::regex lead(
-        R"(^  (-[A-Za-z], |    )(--[a-z][a-z-]*(\[=[A-Z,_]+\]| [A-Z][A-Z,_]*(?= |$))?) *(.*)$)");
+        R"(^  (-[A-Za-z], |    )(--[a-z][a-z-]*(\[=[A-Z,_]+\]| [A-Z][A-Za-z,_\[\]]*(?= |$))?) *(.*)$)");
     OptionList options;
     std::string last;
     for (const std::string& line : linesOf(help)) {
@@ -50,7 +50,7 @@ OptionList helpOptions(const std::string& help) {
             last = (match[1] == "    " ? "" : match[1].str()) + match[2].str();
             options[last] = match[4];
         } else if (!last.empty() && line.compare(0, 24, std::string(24, ' ')) == 0) {
-            options[last] += " " + trimmed(line);
+            options[last] += (options[last].empty() ? "" : " ") + trimmed(line);
         } else {
             last.clear();
         }

@@ -2,6 +2,8 @@
 // and every usage error's exact message.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,28 @@ const UsageErrorCase convertErrors[] = {
     // Ten digits are refused before they are read as a number, which would not fit.
     {{"--threads", "4294967297", "a.bil", "b.png"},
      "option --threads takes a whole number from 1 to 256, not '4294967297'"},
+    {{"--window", "1,2,3", "a.bil", "b.png"},
+     "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not 1,2,3"},
+    {{"--window=1,2,3,4,5", "a.bil", "b.png"},
+     "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not 1,2,3,4,5"},
+    {{"--window", "0,0,0,4", "a.bil", "b.png"},
+     "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not 0,0,0,4"},
+    {{"--window", "-1,0,2,2", "a.bil", "b.png"},
+     "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not -1,0,2,2"},
+    {{"--window", "0,,2,2", "a.bil", "b.png"},
+     "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not 0,,2,2"},
+    {{"--window", "4294967296,0,2,2", "a.bil", "b.png"},
+     "--window takes X,Y,WIDTH,HEIGHT, four whole numbers with WIDTH and HEIGHT from 1, not 4294967296,0,2,2"},
+    {{"--size", "0", "a.bil", "b.png"},
+     "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to 2147483647, not 0"},
+    {{"--size=10x", "a.bil", "b.png"},
+     "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to 2147483647, not 10x"},
+    {{"--size", "10x20x30", "a.bil", "b.png"},
+     "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to 2147483647, not 10x20x30"},
+    {{"--size", "10X20", "a.bil", "b.png"},
+     "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to 2147483647, not 10X20"},
+    {{"--size", "2147483648", "a.bil", "b.png"},
+     "--size takes WIDTH or WIDTHxHEIGHT, whole numbers from 1 to 2147483647, not 2147483648"},
     // The first problem on the line is the one told; --help does not stop the parsing.
     {{"--jobs", "0", "--bogus", "a.bil", "out"}, "--jobs takes a number from 1 to 32, not 0"},
     {{"--bogus", "--jobs", "0", "a.bil", "out"}, "unknown option --bogus"},
@@ -149,6 +173,25 @@ TEST(OptionParsing, CompressionAndJobValuesAreWhatTheOptionsSay) {
         EXPECT_EQ(options.compression.tiffDeflate, c.tiffDeflate) << where;
         EXPECT_EQ(options.jobs, c.jobs) << where;
     }
+}
+
+// --window and --size: the window as given, and a size with or without its height.
+TEST(OptionParsing, WindowAndSizeAreWhatTheOptionsSay) {
+    ConvertOptions both =
+        parseConvertOptions({"--window", "0,7,4294967295,1", "--size=2147483647x1", "a.bil", "b.png"});
+    ASSERT_TRUE(both.frame.window);
+    EXPECT_EQ(both.frame.window->x, 0u);
+    EXPECT_EQ(both.frame.window->y, 7u);
+    EXPECT_EQ(both.frame.window->width, 4294967295u);
+    EXPECT_EQ(both.frame.window->height, 1u);
+    EXPECT_EQ(both.frame.width, std::optional<std::uint32_t>(2147483647u));
+    EXPECT_EQ(both.frame.height, std::optional<std::uint32_t>(1u));
+    ConvertOptions widthAlone = parseConvertOptions({"--size", "640", "a.bil", "b.png"});
+    EXPECT_FALSE(widthAlone.frame.window);
+    EXPECT_EQ(widthAlone.frame.width, std::optional<std::uint32_t>(640u));
+    EXPECT_FALSE(widthAlone.frame.height);
+    ConvertOptions neither = parseConvertOptions({"a.bil", "b.png"});
+    EXPECT_FALSE(neither.frame.window || neither.frame.width);
 }
 
 struct FormatCase {
@@ -230,19 +273,22 @@ TEST(OptionParsing, InfoTakesEveryOperandAsAnImage) {
     EXPECT_FALSE(parseInfoOptions({"a.bil"}).json);
 }
 
-// The help's option lines: the option and its value in a column of 24 (one blank at least), further lines of its
-// help under the first.
+// The help's option lines: the option and its value in a column of 24, two blanks at least before the help; a
+// longer option on a line of its own, its help beneath. Further lines of the help under the first.
 TEST(OptionHelp, LinesUpTheOptionsAndTheirHelp) {
     std::vector<OptionText> options = {
         {"--json", nullptr, "print JSON"},
         {"--level", "N", "the level,\n6 by default"},
-        {"--a-very-long-option", "VALUE", "still one blank apart"},
+        {"--a-very-long-option", "VALUE", "on the next line"},
+        {"--long-one", "VALUE", "two blanks apart"},
     };
     EXPECT_EQ(optionHelp(options),
               "      --json            print JSON\n"
               "      --level N         the level,\n"
               "                        6 by default\n"
-              "      --a-very-long-option VALUE still one blank apart\n");
+              "      --a-very-long-option VALUE\n"
+              "                        on the next line\n"
+              "      --long-one VALUE  two blanks apart\n");
 }
 
 struct Counted {
