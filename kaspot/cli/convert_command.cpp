@@ -90,6 +90,13 @@ void convertToStandardOutput(const host::LoadedModule& module, const ConvertOpti
     }
 }
 
+// An image's bytes on a terminal are no picture and may drive it: written there only when asked.
+void refuseTerminalOutput(const ConvertOptions& options) {
+    if (!options.force && os::standardOutputIsTerminal()) {
+        usageError("convert", "standard output is a terminal: redirect it to a file or a pipe, or use --force");
+    }
+}
+
 int convertIntoFolder(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {
     BatchOptions batch;
     batch.folder = options.output;
@@ -116,8 +123,12 @@ int runConvert(const Arguments& arguments) {
         return exitSuccess;
     }
     if (options.to) {
+        bool toStandardOutput = options.output == standardOutputName;
+        if (toStandardOutput) {
+            refuseTerminalOutput(options);
+        }
         std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
-        if (options.output != standardOutputName) {
+        if (!toStandardOutput) {
             return convertIntoFolder(*module, options, *options.to);
         }
         convertToStandardOutput(*module, options, *options.to);
@@ -125,6 +136,9 @@ int runConvert(const Arguments& arguments) {
     }
     refuseOutputOverInput(options.image, options.output);
     std::optional<OutputFormat> format = formatForPath(options.output);
+    if (!format && os::isDirectory(options.output)) {
+        usageError("convert", options.output + " is a folder: give --to FORMAT to convert into it");
+    }
     if (!format) {
         usageError("convert", "cannot tell the format of " + options.output + ": use .png, .tif, .tiff, .ppm or .pgm");
     }

@@ -44,6 +44,10 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string&) {
          options.overwrite = true;
      }},
+    {{"--force", nullptr, "write the image to standard output (-) even when it is a terminal"},
+     [](ConvertOptions& options, const std::string&) {
+         options.force = true;
+     }},
     {{"--jobs",
       "N",
       "convert N images at once ({low} to {high}; the number of processors by default)",

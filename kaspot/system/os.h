@@ -81,6 +81,9 @@ int duplicateForTiff(std::FILE* file);
 void closeTiffDuplicate(int duplicate);
 
 bool standardErrorIsTerminal();
+bool standardOutputIsTerminal();
+// A write to a closed pipe fails with EPIPE (the output failure it is) instead of ending kaspot by SIGPIPE.
+void ignoreBrokenPipes();
 // The processors this process may run on (at least 1).
 unsigned availableProcessors();
 // Standard output, set to take bytes as they are (Windows would otherwise turn each line feed into CR LF).

@@ -149,8 +149,9 @@ std::FILE* openedForWriting(int descriptor, std::string& error) {
 }
 
 // The signals that end kaspot after it removes its temporaries; blocked on a thread while it makes or names one,
-// which the handler, on another thread, waits for.
-const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// which the handler, on another thread, waits for. SIGPIPE is not among them: it is ignored, and a write to a
+// closed pipe fails as any other write does.
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t endingSignalSet() {
     sigset_t set;
@@ -418,6 +419,10 @@ int duplicateForTiff(std::FILE* file) { return ::dup(::fileno(file)); }
 void closeTiffDuplicate(int duplicate) { ::close(duplicate); }
 
 bool standardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+bool standardOutputIsTerminal() { return ::isatty(1) == 1; }
+
+void ignoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 std::FILE* binaryStandardOutput() { return stdout; }
 

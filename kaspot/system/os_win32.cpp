@@ -302,6 +302,14 @@ bool standardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+bool standardOutputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+// Windows raises no signal for a closed pipe: the write fails.
+void ignoreBrokenPipes() {}
+
 std::FILE* binaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
     return stdout;
