@@ -38,6 +38,17 @@ void takeStretch(ConvertOptions& options, const std::string& range) {
     options.stretch.high = high;
 }
 
+// --progress alone, or --progress=line or --progress=json.
+void takeProgressForm(ConvertOptions& options, const std::string& form) {
+    if (form.empty() || form == "line") {
+        options.progress = ProgressForm::line;
+    } else if (form == "json") {
+        options.progress = ProgressForm::json;
+    } else {
+        usageError("convert", "--progress takes line or json, not " + form);
+    }
+}
+
 const OptionTable<ConvertOptions> convertOptions = {
     {{"--to", "FORMAT", "png, tif, tiff, ppm or pgm: the format of every output, and the extension"}, takeFormat},
     {{"--overwrite", nullptr, "replace outputs that exist (the form IMAGE OUTPUT always replaces)"},
@@ -67,9 +78,17 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;
      }},
-    {{"--no-progress", nullptr, "never show the progress bar (shown for large images when stderr is a terminal)"},
+    {{"--progress",
+      "FORM",
+      "how progress is shown on standard error: line (the default) redraws one line\n"
+      "that fits the terminal, when stderr is a terminal and the images hold 16 MiB or\n"
+      "more; json writes one JSON object a line, each second and at the end, always",
+      {},
+      true},
+     takeProgressForm},
+    {{"--no-progress", nullptr, "show no progress"},
      [](ConvertOptions& options, const std::string&) {
-         options.progress = false;
+         options.progress = ProgressForm::none;
      }},
     {{"--no-georeference", nullptr,
       "write no GeoTIFF tags, no-data value, world file or .prj (kept by default:\n"

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "convert/samples.h"
 #include "encode/encoders.h"
+#include "report/progress_bar.h"
 
 namespace kaspot {
 
@@ -19,7 +20,7 @@ struct ConvertOptions {
     std::string image;   // the first image
     std::string output;  // the output file, folder or "-"
     std::string modulePath;
-    bool progress = true;
+    ProgressForm progress = ProgressForm::line;
     Compression compression;  // threads 0 when not chosen
     StretchRequest stretch;
     bool help = false;

@@ -106,6 +106,11 @@ void JsonWriter::integer(const char* key, std::optional<std::uint32_t> value) {
     text_ += value ? std::to_string(*value) : "null";
 }
 
+void JsonWriter::integer64(const char* key, std::uint64_t value) {
+    member(key);
+    text_ += std::to_string(value);
+}
+
 void JsonWriter::number(const char* key, std::optional<float> value) {
     member(key);
     if (!value || !std::isfinite(*value)) {

@@ -22,6 +22,7 @@ public:
     void string(const char* key, const char* value);  // null becomes JSON null
     void boolean(const char* key, bool value);
     void integer(const char* key, std::optional<std::uint32_t> value);  // empty becomes null
+    void integer64(const char* key, std::uint64_t value);
     void number(const char* key, std::optional<float> value);           // empty or not finite becomes null
     const std::string& text() const { return text_; }
 
