@@ -81,8 +81,9 @@ const OptionTable<ConvertOptions> convertOptions = {
     {{"--progress",
       "FORM",
       "how progress is shown on standard error: line (the default) redraws one line\n"
-      "that fits the terminal, when stderr is a terminal and the images hold 16 MiB or\n"
-      "more; json writes one JSON object a line, each second and at the end, always",
+      "fitted to the terminal when stderr is one and the images hold 16 MiB or more;\n"
+      "json writes a JSON object a line each second and at the end, always: bytes and\n"
+      "images done and in all, failures, rate, seconds left and the current image",
       {},
       true},
      takeProgressForm},
@@ -196,7 +197,9 @@ std::string convertUsage() {
            "Exit code " +
            std::to_string(exitSuccess) + " when every image was converted, " + std::to_string(exitSomeFailed) +
            " when some were not.\n"
-           "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot).\n"
+           "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot), and\n"
+           "not to a terminal unless --force is given. A closed pipe ends kaspot with exit code " +
+           std::to_string(exitOutputFailed) + ".\n"
            "\n"
            "Options:\n" +
            optionHelp(convertOptions);
