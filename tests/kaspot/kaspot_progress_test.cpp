@@ -164,7 +164,7 @@ TurnsRun runInTurns(const std::vector<std::string>& arguments, unsigned short co
         ended = ::waitpid(child, &run.status, WNOHANG) == child;
     }
     for (int turn = 0; turn < turns && !ended; ++turn) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ::kill(child, SIGSTOP);
         ::waitpid(child, &run.status, WUNTRACED);
         ended = !WIFSTOPPED(run.status);
@@ -335,8 +335,8 @@ TEST(Progress, AnInterruptLeavesNoOutput) {
 // Through a pipe, one object a second and one at the end, each parsed, counting up to the whole batch.
 TEST(Progress, JsonForABatchEachSecond) {
     TempDir dir;
-    zeroImage(dir, "tiles/north", 4096, 4096);
-    zeroImage(dir, "tiles/south", 4096, 4096);
+    zeroImage(dir, "tiles/north", 8192, 4096);
+    zeroImage(dir, "tiles/south", 8192, 4096);
     dir.write("out/.keep", "");
     TurnsRun run = runInTurns({"convert", "--progress=json", "--to", "pgm", dir.path("tiles"), dir.path("out")}, 0,
                               {}, 3, std::chrono::milliseconds(1050));
@@ -348,8 +348,8 @@ TEST(Progress, JsonForABatchEachSecond) {
         EXPECT_EQ(objects[at]["finished"].boolean, at + 1 == objects.size()) << run.errors;
     }
     const JsonValue& last = objects.back();
-    EXPECT_EQ(last["bytesDone"].number, 2 * 4096.0 * 4096);
-    EXPECT_EQ(last["bytesTotal"].number, 2 * 4096.0 * 4096);
+    EXPECT_EQ(last["bytesDone"].number, 2 * 8192.0 * 4096);
+    EXPECT_EQ(last["bytesTotal"].number, 2 * 8192.0 * 4096);
     EXPECT_EQ(last["imagesDone"].number, 2);
     EXPECT_EQ(last["imagesTotal"].number, 2);
     EXPECT_EQ(last["failures"].number, 0);
