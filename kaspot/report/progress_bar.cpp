@@ -21,7 +21,7 @@ constexpr std::uint64_t largeImageBytes = 16u << 20;
 // The shortest piece of a name worth showing.
 constexpr std::size_t shortestName = 8;
 constexpr char clearToEnd[] = "\x1b[K";
-constexpr const char* partGap = "  ";
+constexpr const char* pieceGap = "  ";
 
 std::string formatted(const char* format, double value) {
     char text[32];
@@ -55,28 +55,28 @@ int percentOf(const ProgressState& state) {
     return static_cast<int>(share * 100);
 }
 
-// A part of a line; when the line is too long, the parts of lowest rank are left out first.
-struct Part {
+// A piece of a line; when the line is too long, the pieces of lowest rank are left out first.
+struct Piece {
     std::string text;
     int rank;
 };
 
-std::string joined(const std::vector<Part>& parts) {
+std::string joined(const std::vector<Piece>& pieces) {
     std::string line;
-    for (const Part& part : parts) {
-        line += (line.empty() ? "" : partGap) + part.text;
+    for (const Piece& piece : pieces) {
+        line += (line.empty() ? "" : pieceGap) + piece.text;
     }
     return line;
 }
 
-// The parts in at most room characters: the lowest ranked left out until they fit, the last one cut.
-std::string fitted(std::vector<Part> parts, std::size_t room) {
-    std::string line = joined(parts);
-    while (line.size() > room && parts.size() > 1) {
-        parts.erase(std::min_element(parts.begin(), parts.end(), [](const Part& a, const Part& b) {
+// The pieces in at most room characters: the lowest ranked left out until they fit, the last one cut.
+std::string fitted(std::vector<Piece> pieces, std::size_t room) {
+    std::string line = joined(pieces);
+    while (line.size() > room && pieces.size() > 1) {
+        pieces.erase(std::min_element(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
             return a.rank < b.rank;
         }));
-        line = joined(parts);
+        line = joined(pieces);
     }
     line.resize(std::min(line.size(), room));
     return line;
@@ -99,14 +99,14 @@ std::string fittedName(const std::string& name, std::size_t room) {
 }
 
 // The rate and the time left, once they can be told.
-void addPace(std::vector<Part>& parts, const ProgressState& state, int leftRank, int rateRank) {
+void addPace(std::vector<Piece>& pieces, const ProgressState& state, int leftRank, int rateRank) {
     double rate = bytesPerSecond(state);
     if (rate > 0) {
-        parts.push_back({formatted("%.1f MB/s", rate / 1e6), rateRank});
+        pieces.push_back({formatted("%.1f MB/s", rate / 1e6), rateRank});
     }
     double left = secondsLeft(state);
     if (left >= 0) {
-        parts.push_back({durationText(left) + " left", leftRank});
+        pieces.push_back({durationText(left) + " left", leftRank});
     }
 }
 
@@ -135,28 +135,28 @@ double secondsLeft(const ProgressState& state) {
 
 std::string imageLine(const ProgressState& state, std::size_t columns) {
     std::size_t room = roomIn(columns);
-    std::vector<Part> parts{{std::to_string(percentOf(state)) + "%", 3}};
-    addPace(parts, state, 2, 1);
-    std::string rest = fitted(parts, room);
+    std::vector<Piece> pieces{{std::to_string(percentOf(state)) + "%", 3}};
+    addPace(pieces, state, 2, 1);
+    std::string rest = fitted(pieces, room);
     std::string name = kaspotrd::host::printableText(state.current);
-    std::size_t gap = std::string(partGap).size();
+    std::size_t gap = std::string(pieceGap).size();
     if (name.empty() || rest.size() + gap + shortestName > room) {
         return rest;
     }
-    return fittedName(name, room - rest.size() - gap) + partGap + rest;
+    return fittedName(name, room - rest.size() - gap) + pieceGap + rest;
 }
 
 std::string batchLine(const ProgressState& state, std::size_t columns) {
-    std::vector<Part> parts{
+    std::vector<Piece> pieces{
         {std::to_string(state.imagesDone) + "/" + std::to_string(state.imagesTotal) + " images", 6},
         {std::to_string(percentOf(state)) + "%", 5},
         {sizeText(std::min(state.bytesDone, state.bytesTotal)) + "/" + sizeText(state.bytesTotal), 1},
     };
-    addPace(parts, state, 3, 2);
+    addPace(pieces, state, 3, 2);
     if (state.failures > 0) {
-        parts.push_back({std::to_string(state.failures) + " failed", 4});
+        pieces.push_back({std::to_string(state.failures) + " failed", 4});
     }
-    return fitted(parts, roomIn(columns));
+    return fitted(pieces, roomIn(columns));
 }
 
 std::string progressJson(const ProgressState& state, bool finished) {

@@ -32,7 +32,7 @@ double bytesPerSecond(const ProgressState& state);
 double secondsLeft(const ProgressState& state);
 
 // The line for one image, of fewer than columns characters: its name (its start left out first: "...les/n01.bil"),
-// the percentage, the rate and the time left, the parts that do not fit left out, the name first.
+// the percentage, the rate and the time left, the pieces that do not fit left out, the name first.
 std::string imageLine(const ProgressState& state, std::size_t columns);
 // The line for a batch, of fewer than columns characters: images done of all, the percentage, the bytes, the
 // rate, the time left and the failures, the least needed left out first when they do not fit.
