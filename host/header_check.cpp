@@ -115,6 +115,20 @@ std::optional<std::uint32_t> deliveredRowBytes(const char* text, std::int32_t te
     return rows ? std::optional<std::uint32_t>(rules::deliveredRowBytes(*rows)) : std::nullopt;
 }
 
+std::string describedLength(const char* text, std::int32_t textLength) {
+    rules::RasterLayout layout;
+    if (!rules::readLayout(text, textLength, layout)) {
+        return "NCOLS or NROWS is missing";
+    }
+    std::uint32_t compared = rules::expectedImageLength(layout);
+    std::uint64_t whole = std::uint64_t(static_cast<std::uint32_t>(layout.height)) *
+                              static_cast<std::uint32_t>(layout.totalRowBytes) +
+                          static_cast<std::uint32_t>(layout.skipBytes);
+    return "NROWS " + std::to_string(layout.height) + " x TOTALROWBYTES " + std::to_string(layout.totalRowBytes) +
+           " + SKIPBYTES " + std::to_string(layout.skipBytes) + " make " + std::to_string(compared) + " bytes" +
+           (whole == compared ? "" : " (counted modulo 2^32)");
+}
+
 std::string openRefusal(const char* text, std::int32_t textLength) {
     rules::RasterLayout layout;
     if (!rules::readLayout(text, textLength, layout)) {

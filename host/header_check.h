@@ -38,6 +38,11 @@ bool threeBandRowsFit(const char* text, std::int32_t textLength, std::uint64_t f
 // empty when the header gives no NCOLS or NROWS or the module cannot deliver its rows.
 std::optional<std::uint32_t> deliveredRowBytes(const char* text, std::int32_t textLength);
 
+// The length of the image file the header text describes, as identification compares it, with its sum:
+// "NROWS 100 x TOTALROWBYTES 300 + SKIPBYTES 0 make 30000 bytes" (TOTALROWBYTES as the header gives it or as it
+// follows from NCOLS, NBITS and NBANDS), marked when it wraps around 2^32; "NCOLS or NROWS is missing" without them.
+std::string describedLength(const char* text, std::int32_t textLength);
+
 // Why the reader's open refuses the image the header text describes, naming the keys: NCOLS or NROWS missing,
 // rows the module cannot deliver (a band count other than 1 and 3, row sizes that leave a negative count, a
 // three-band row longer than any row may be), or three bands in an order BAND_RGB names that it does not know.

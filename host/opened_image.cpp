@@ -191,8 +191,14 @@ std::string OpenedImage::notRecognisedReason() const {
     if (!system::fileExists(moduleHeader)) {
         return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not exist";
     }
-    return path_ + " is not recognised as a GeoSPOT image: its header " + header + " does not describe a file of " +
-           std::to_string(stream_->size()) + " bytes";
+    std::string mismatch = path_ + " is not recognised as a GeoSPOT image: its header " + header +
+                           " does not describe a file of " + std::to_string(stream_->size()) + " bytes";
+    std::string error;
+    std::optional<std::vector<char>> text = readHeaderText(moduleHeader, error);
+    if (!text) {
+        return mismatch + " (" + error + ")";
+    }
+    return mismatch + ": " + describedLength(text->data(), static_cast<std::int32_t>(text->size() - 1));
 }
 
 std::string headerRefusal(const OpenedImage& image) {

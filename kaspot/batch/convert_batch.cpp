@@ -90,7 +90,7 @@ std::vector<Job> planJobs(const std::vector<ListedImage>& listed, const BatchOpt
 // One image's rows counted into the batch's bytes, never beyond the image file's size.
 class BatchRows : public RowProgress {
 public:
-    BatchRows(BatchProgress& progress, std::uint64_t fileBytes) : progress_(progress), fileBytes_(fileBytes) {}
+    BatchRows(Progress& progress, std::uint64_t fileBytes) : progress_(progress), fileBytes_(fileBytes) {}
 
     void begin(std::uint32_t /*rows*/, std::uint64_t rowBytes) override { rowBytes_ = rowBytes; }
 
@@ -105,7 +105,7 @@ public:
     std::uint64_t counted() const { return counted_; }
 
 private:
-    BatchProgress& progress_;
+    Progress& progress_;
     std::uint64_t fileBytes_;
     std::uint64_t rowBytes_ = 0;
     std::uint64_t counted_ = 0;
@@ -128,12 +128,13 @@ std::string failureOf(Work work) {
     }
 }
 
-bool convertJob(const Job& job, const ConvertOne& convert, unsigned imagesAtOnce, BatchProgress& progress) {
+bool convertJob(const Job& job, const ConvertOne& convert, unsigned imagesAtOnce, Progress& progress) {
     BatchRows rows(progress, job.bytes);
+    progress.imageBegun(job.image);
     std::string failure = failureOf([&] {
         convert(job.image, job.output, imagesAtOnce, rows);
     });
-    progress.fileDone(job.bytes, rows.counted());
+    progress.imageDone(job.bytes, rows.counted(), !failure.empty());
     if (!failure.empty()) {
         progress.message("kaspot: " + job.image + ": " + failure);
     }
@@ -142,7 +143,7 @@ bool convertJob(const Job& job, const ConvertOne& convert, unsigned imagesAtOnce
 
 // Runs every job, jobsAtOnce of them side by side; answers how many failed.
 std::size_t runJobs(const std::vector<const Job*>& jobs, unsigned jobsAtOnce, const ConvertOne& convert,
-                    BatchProgress& progress) {
+                    Progress& progress) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> failed{0};
     runSideBySide(jobsAtOnce, [&] {
@@ -182,7 +183,7 @@ int convertBatch(const std::vector<std::string>& operands, const BatchOptions& o
     std::size_t refused = jobs.size() - runnable.size();
     std::size_t failed = 0;
     {
-        BatchProgress progress(runnable.size(), totalBytes, options.progress);
+        Progress progress(options.progress, true, runnable.size(), totalBytes);
         for (const Job& job : jobs) {
             if (!job.problem.empty()) {
                 progress.message("kaspot: " + job.image + ": " + job.problem);

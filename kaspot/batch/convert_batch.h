@@ -16,7 +16,7 @@ struct BatchOptions {
     std::string extension;  // of every output, without the dot
     bool overwrite = false;
     unsigned jobs = 0;  // images converted at once; 0: one per processor
-    bool progress = true;
+    ProgressForm progress = ProgressForm::line;
 };
 
 // The most images converted at once.

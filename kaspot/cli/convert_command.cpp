@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/convert_batch.h"
@@ -27,20 +28,39 @@ namespace kaspot {
 
 namespace {
 
-// One image's progress bar, made once the rows are known.
+// One image's progress, made once its rows are known. An image not said finished failed.
 class ImageProgress : public RowProgress {
 public:
-    explicit ImageProgress(bool enabled) : enabled_(enabled) {}
-    void begin(std::uint32_t rows, std::uint64_t rowBytes) override { bar_.emplace(rows, rowBytes, enabled_); }
-    void rowsDone(std::uint32_t done) override {
-        if (bar_) {
-            bar_->update(done);
+    ImageProgress(ProgressForm form, std::string image) : form_(form), image_(std::move(image)) {}
+    ~ImageProgress() override {
+        if (progress_) {
+            progress_->imageDone(0, 0, !finished_);
         }
     }
+    ImageProgress(const ImageProgress&) = delete;
+    ImageProgress& operator=(const ImageProgress&) = delete;
+
+    void begin(std::uint32_t rows, std::uint64_t rowBytes) override {
+        rowBytes_ = rowBytes;
+        progress_.emplace(form_, false, 1, rows * rowBytes);
+        progress_->imageBegun(image_);
+    }
+    void rowsDone(std::uint32_t done) override {
+        std::uint64_t bytes = done * rowBytes_;
+        if (progress_ && bytes > counted_) {
+            progress_->addBytes(bytes - counted_);
+            counted_ = bytes;
+        }
+    }
+    void finished() { finished_ = true; }
 
 private:
-    bool enabled_;
-    std::optional<ProgressBar> bar_;
+    ProgressForm form_;
+    std::string image_;
+    std::uint64_t rowBytes_ = 0;
+    std::uint64_t counted_ = 0;
+    bool finished_ = false;
+    std::optional<Progress> progress_;
 };
 
 // The tags of geo for the samples conversion writes: a stretch writes no-data as 0, among the greys, so its
@@ -84,10 +104,18 @@ void convertToStandardOutput(const host::LoadedModule& module, const ConvertOpti
         conversion.shape.geo.noData = tagsFor(readGeoreference(*image), conversion).noData;
     }
     std::FILE* out = os::binaryStandardOutput();
-    ImageProgress progress(options.progress);
+    ImageProgress progress(options.progress, options.image);
     convert(*image, conversion, format, out, "standard output", compressionFor(options.compression, 1), progress);
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
         throw ExitError(exitOutputFailed, "cannot write to standard output: " + os::lastCError());
+    }
+    progress.finished();
+}
+
+// An image's bytes on a terminal are no picture and may drive it: written there only when asked.
+void refuseTerminalOutput(const ConvertOptions& options) {
+    if (!options.force && os::standardOutputIsTerminal()) {
+        usageError("convert", "standard output is a terminal: redirect it to a file or a pipe, or use --force");
     }
 }
 
@@ -118,8 +146,12 @@ int runConvert(const Arguments& arguments) {
         return exitSuccess;
     }
     if (options.to) {
+        bool toStandardOutput = options.output == standardOutputName;
+        if (toStandardOutput) {
+            refuseTerminalOutput(options);
+        }
         std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
-        if (options.output != standardOutputName) {
+        if (!toStandardOutput) {
             return convertIntoFolder(*module, options, *options.to);
         }
         convertToStandardOutput(*module, options, *options.to);
@@ -127,14 +159,18 @@ int runConvert(const Arguments& arguments) {
     }
     refuseOutputOverInput(options.image, options.output);
     std::optional<OutputFormat> format = formatForPath(options.output);
+    if (!format && os::isDirectory(options.output)) {
+        usageError("convert", options.output + " is a folder: give --to FORMAT to convert into it");
+    }
     if (!format) {
         usageError("convert", "cannot tell the format of " + options.output + ": use .png, .tif, .tiff, .ppm or .pgm");
     }
     std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
-    ImageProgress progress(options.progress);
+    ImageProgress progress(options.progress, options.image);
     convertToFile(*module, options.image, options.output, *format, options.stretch, options.frame,
                   compressionFor(options.compression, 1), progress, options.georeference, os::Placing::replace,
                   options.overwrite);
+    progress.finished();
     return exitSuccess;
 }
 

@@ -108,6 +108,17 @@ void takeSize(ConvertOptions& options, const std::string& value) {
     options.frame.height = numbers->size() == 2 ? std::optional<std::uint32_t>(numbers->back()) : std::nullopt;
 }
 
+// --progress alone, or --progress=line or --progress=json.
+void takeProgressForm(ConvertOptions& options, const std::string& form) {
+    if (form.empty() || form == "line") {
+        options.progress = ProgressForm::line;
+    } else if (form == "json") {
+        options.progress = ProgressForm::json;
+    } else {
+        usageError("convert", "--progress takes line or json, not " + form);
+    }
+}
+
 const OptionTable<ConvertOptions> convertOptions = {
     {toOption(), takeFormat},
     {{"--overwrite", nullptr,
@@ -115,6 +126,10 @@ const OptionTable<ConvertOptions> convertOptions = {
       "IMAGE OUTPUT always replaces OUTPUT itself"},
      [](ConvertOptions& options, const std::string&) {
          options.overwrite = true;
+     }},
+    {{"--force", nullptr, "write the image to standard output (-) even when it is a terminal"},
+     [](ConvertOptions& options, const std::string&) {
+         options.force = true;
      }},
     {{"--jobs",
       "N",
@@ -149,9 +164,18 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;
      }},
-    {{"--no-progress", nullptr, "never show the progress bar (shown for large images when stderr is a terminal)"},
+    {{"--progress",
+      "FORM",
+      "how progress is shown on standard error: line (the default) redraws one line\n"
+      "fitted to the terminal when stderr is one and the images hold 16 MiB or more;\n"
+      "json writes a JSON object a line each second and at the end, always: bytes and\n"
+      "images done and in all, failures, rate, seconds left and the current image",
+      {},
+      true},
+     takeProgressForm},
+    {{"--no-progress", nullptr, "show no progress"},
      [](ConvertOptions& options, const std::string&) {
-         options.progress = false;
+         options.progress = ProgressForm::none;
      }},
     {{"--no-georeference", nullptr,
       "write no GeoTIFF tags, no-data value, world file or .prj (kept by default:\n"
@@ -258,7 +282,10 @@ std::string convertUsage() {
            "Exit code " +
            std::to_string(exitSuccess) + " when every image was converted, " + std::to_string(exitSomeFailed) +
            " when some were not.\n"
-           "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot).\n"
+           "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot), and\n"
+           "not to a terminal unless --force is given. A closed pipe ends kaspot with exit code " +
+           std::to_string(exitOutputFailed) +
+           ".\n"
            "\n"
            "Options:\n" +
            optionHelp(convertOptions);

@@ -11,6 +11,7 @@
 #include "convert/conversion.h"
 #include "convert/samples.h"
 #include "encode/encoders.h"
+#include "report/progress_bar.h"
 
 namespace kaspot {
 
@@ -21,7 +22,7 @@ struct ConvertOptions {
     std::string image;   // the first image
     std::string output;  // the output file, folder or "-"
     std::string modulePath;
-    bool progress = true;
+    ProgressForm progress = ProgressForm::line;
     Compression compression;  // threads 0 when not chosen
     StretchRequest stretch;
     FrameRequest frame;  // --window and --size
@@ -31,6 +32,7 @@ struct ConvertOptions {
     std::string toExtension;
     std::vector<std::string> images;  // every image, the output left out
     bool overwrite = false;
+    bool force = false;  // write the image to standard output when it is a terminal
     bool georeference = true;  // keep the image's georeferencing, spatial reference and no-data value
     unsigned jobs = 0;         // 0 when not chosen
 };

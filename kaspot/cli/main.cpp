@@ -8,6 +8,7 @@
 #include "cli/generated_texts.h"
 #include "host/printable_text.h"
 #include "system/exit_error.h"
+#include "system/os.h"
 
 #ifndef KASPOT_VERSION
 #define KASPOT_VERSION "unknown"
@@ -57,6 +58,7 @@ int dispatch(const kaspot::Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kaspot::os::ignoreBrokenPipes();
     try {
         return dispatch(kaspot::Arguments(argv + 1, argv + argc));
     } catch (const kaspot::ExitError& error) {

@@ -34,16 +34,18 @@ inline constexpr ExitCodeMeaning exitCodeMeanings[] = {
     {exitSuccess, "success"},
     {exitUnexpected,
      "unexpected failure: out of memory, or an exception raised inside the module; for check: a warning or an error"},
-    {exitUsage, "bad usage: unknown command or option, missing or extra arguments, an output kaspot cannot write"},
+    {exitUsage,
+     "bad usage: unknown command or option, wrong arguments, an output kaspot cannot write (a terminal without "
+     "--force)"},
     {exitModule, "the module was not found or loaded, or is not a KA Image File Reader"},
     {exitImageMissing, "the image does not exist, cannot be read or is not a regular file"},
     {exitNotRecognised, "the module does not recognise the file as a GeoSPOT image"},
     {exitOpenRefused, "the module made no reader, or the reader refused to open the image"},
     {exitUnsupported, "an image kaspot cannot write in the asked format"},
     {exitRowNotDelivered, "the reader did not deliver a row"},
-    {exitOutputFailed, "the output cannot be created, written or put in place"},
+    {exitOutputFailed, "the output cannot be created, written or put in place, or a pipe closed before its end"},
     {exitOutputIsInput, "the output path names the image or one of its side files"},
-    {exitSomeFailed, "several images: some were not converted or described, each named on standard error"},
+    {exitSomeFailed, "several images: some were not converted, described or checked, each named on standard error"},
 };
 
 constexpr bool meaningsInOrder() {

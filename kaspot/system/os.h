@@ -4,6 +4,7 @@
 #ifndef KASPOT_SYSTEM_OS_H
 #define KASPOT_SYSTEM_OS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -81,6 +82,20 @@ int duplicateForTiff(std::FILE* file);
 void closeTiffDuplicate(int duplicate);
 
 bool standardErrorIsTerminal();
+bool standardOutputIsTerminal();
+// The columns of the terminal on standard error; 80 when it tells none.
+std::size_t terminalColumns();
+// From now on, a change of the terminal's size is noted for terminalResized (SIGWINCH, its handler restarting
+// the calls it stops).
+void watchTerminalSize();
+// Whether the terminal's size may have changed since the last call: a SIGWINCH since then; on Windows, whose
+// console signals no change, always.
+bool terminalResized();
+// Makes the terminal on standard error take ESC [ K (clear to the end of the line); false where it cannot (a
+// console older than Windows 10), where a line is blanked with spaces instead.
+bool enableLineClearing();
+// A write to a closed pipe fails with EPIPE (the output failure it is) instead of ending kaspot by SIGPIPE.
+void ignoreBrokenPipes();
 // The processors this process may run on (at least 1).
 unsigned availableProcessors();
 // Standard output, set to take bytes as they are (Windows would otherwise turn each line feed into CR LF).

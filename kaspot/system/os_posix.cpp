@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -149,8 +150,9 @@ std::FILE* openedForWriting(int descriptor, std::string& error) {
 }
 
 // The signals that end kaspot after it removes its temporaries; blocked on a thread while it makes or names one,
-// which the handler, on another thread, waits for.
-const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// which the handler, on another thread, waits for. SIGPIPE is not among them: it is ignored, and a write to a
+// closed pipe fails as any other write does.
+const int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t endingSignalSet() {
     sigset_t set;
@@ -418,6 +420,40 @@ int duplicateForTiff(std::FILE* file) { return ::dup(::fileno(file)); }
 void closeTiffDuplicate(int duplicate) { ::close(duplicate); }
 
 bool standardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+bool standardOutputIsTerminal() { return ::isatty(1) == 1; }
+
+void ignoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
+std::size_t terminalColumns() {
+    winsize size = {};
+    return ::ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+}
+
+namespace {
+
+volatile std::sig_atomic_t sizeChanged = 0;
+
+void noteSizeChange(int /*signalNumber*/) { sizeChanged = 1; }
+
+}  // namespace
+
+void watchTerminalSize() {
+    struct sigaction action = {};
+    action.sa_handler = noteSizeChange;
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
+bool terminalResized() {
+    if (sizeChanged == 0) {
+        return false;
+    }
+    sizeChanged = 0;
+    return true;
+}
+
+bool enableLineClearing() { return true; }
 
 std::FILE* binaryStandardOutput() { return stdout; }
 

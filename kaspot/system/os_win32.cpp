@@ -302,6 +302,35 @@ bool standardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+bool standardOutputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+std::size_t terminalColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) {
+        return 80;
+    }
+    int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    return columns > 0 ? static_cast<std::size_t>(columns) : 80;
+}
+
+void watchTerminalSize() {}
+
+bool terminalResized() { return true; }
+
+bool enableLineClearing() {
+    constexpr DWORD virtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, Windows 10 and later
+    HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return GetConsoleMode(console, &mode) != 0 &&
+           ((mode & virtualTerminal) != 0 || SetConsoleMode(console, mode | virtualTerminal) != 0);
+}
+
+// Windows raises no signal for a closed pipe: the write fails.
+void ignoreBrokenPipes() {}
+
 std::FILE* binaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
     return stdout;

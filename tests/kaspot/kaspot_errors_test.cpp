@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <pty.h>
+#include <unistd.h>
+#endif
+
 #include "kaspot/support/geospot_images.h"
 #include "kaspot/support/json_value.h"
 #include "kaspot/support/kaspot_runner.h"
@@ -117,6 +122,12 @@ const ErrorCase errorCases[] = {
          return std::vector<std::string>{"convert", relief(dir), dir.path("out.jpg")};
      },
      2, "cannot tell the format of"},
+    {"OneImageIntoAFolderWithoutTo",
+     [](const TempDir& dir) {
+         dir.write("out/.keep", "");
+         return std::vector<std::string>{"convert", relief(dir), dir.path("out")};
+     },
+     2, "out is a folder: give --to FORMAT to convert into it"},
     {"ModuleMissing",
      [](const TempDir& dir) {
          return std::vector<std::string>{"info", "--module", dir.path("none.so"), relief(dir)};
@@ -148,7 +159,20 @@ const ErrorCase errorCases[] = {
          dir.write("short.hdr", "NCOLS 7\nNROWS 5\n");
          return std::vector<std::string>{"convert", dir.write("short.bil", Bytes(34, 1)), dir.path("out.tif")};
      },
-     5, "does not describe a file of 34 bytes"},
+     5, "does not describe a file of 34 bytes: NROWS 5 x TOTALROWBYTES 7 + SKIPBYTES 0 make 35 bytes"},
+    {"HeaderOfThreeBandsWithASkipForAnotherLength",
+     [](const TempDir& dir) {
+         dir.write("skip.hdr", "NCOLS 4\nNROWS 3\nNBANDS 3\nSKIPBYTES 10\n");
+         return std::vector<std::string>{"convert", dir.write("skip.bil", Bytes(40, 1)), dir.path("out.png")};
+     },
+     5, "does not describe a file of 40 bytes: NROWS 3 x TOTALROWBYTES 12 + SKIPBYTES 10 make 46 bytes"},
+    // One row short of the length that wraps around to 16 bytes.
+    {"HeaderWhoseLengthWrapsForAnotherLength",
+     [](const TempDir& dir) {
+         dir.write("wrap.hdr", "NCOLS 16\nNROWS 268435457\n");
+         return std::vector<std::string>{"convert", dir.write("wrap.bil", Bytes(15, 7)), dir.path("out.png")};
+     },
+     5, "NROWS 268435457 x TOTALROWBYTES 16 + SKIPBYTES 0 make 16 bytes (counted modulo 2^32)"},
     {"BandOrderRefused",
      [](const TempDir& dir) {
          dir.write("odd.hdr", "NCOLS 2\nNROWS 1\nNBANDS 3\nBAND_RGB 2\n");
@@ -319,6 +343,36 @@ TEST(Errors, ControlBytesInNamesAreEscapedInEveryMessage) {
         EXPECT_NE(run.err.find(shown), std::string::npos) << what << ": " << run.err;
     }
 }
+
+#if !defined(_WIN32)
+// Image bytes go to a terminal only when asked: refused before anything is written, written with --force.
+TEST(Errors, AnImageGoesToATerminalOnlyWithForce) {
+    TempDir dir;
+    dir.write("tiny.hdr", "NCOLS 4\nNROWS 2\n");
+    std::string image = dir.write("tiny.bil", Bytes(8, 7));
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    auto onTerminal = [&](std::vector<std::string> arguments) {
+        return runKaspotReadingErrors(arguments, [&] {
+            ::close(master);
+            ::dup2(slave, 1);
+        });
+    };
+    RunResult refused = onTerminal({"convert", "--to", "pgm", image, "-"});
+    expectOneLineFailure(refused, 2, "standard output is a terminal: redirect it to a file or a pipe, or use --force");
+    RunResult forced = onTerminal({"convert", "--to", "pgm", "--force", image, "-"});
+    EXPECT_EQ(forced.exitCode, 0) << forced.err;
+    ::close(slave);
+    std::string shown;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(master, chunk, sizeof chunk)) > 0;) {
+        shown.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(master);
+    EXPECT_EQ(shown.rfind("P5", 0), 0u) << "the refused run wrote nothing, the forced one its image: " << shown;
+}
+#endif
 
 TEST(Errors, AFailedConversionKeepsTheOutputThatWasThere) {
     TempDir dir;

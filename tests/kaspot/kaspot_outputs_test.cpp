@@ -398,13 +398,11 @@ TEST(Outputs, AnInterruptedBatchLeavesNoTemporaryWithoutUnnamedFiles) {
     EXPECT_GT(interrupted, 8) << "most trials ended before their signal: the images are too small";
 }
 
-// Runs kaspot with its standard output on descriptor out, SIGPIPE ignored when asked; answers the exit code and
-// standard error.
-RunResult runWithOutput(const std::vector<std::string>& arguments, int out, bool ignorePipeSignal) {
+// Runs kaspot with its standard output on descriptor out and SIGPIPE at its default, as a shell starts it;
+// answers the exit code and standard error.
+RunResult runWithOutput(const std::vector<std::string>& arguments, int out) {
     return runKaspotReadingErrors(arguments, [&] {
-        if (ignorePipeSignal) {
-            ::signal(SIGPIPE, SIG_IGN);  // kept across exec
-        }
+        ::signal(SIGPIPE, SIG_DFL);  // kept across exec
         ::dup2(out, 1);
     });
 }
@@ -501,7 +499,8 @@ TEST(WriteFailures, AReadOnlyFileSystemIsSaid) {
     EXPECT_NE(run.err.find("Read-only file system"), std::string::npos) << "have " << run.err;
 }
 
-// Standard output on a full device, and on a pipe nobody reads with SIGPIPE ignored.
+// Standard output on a full device, and on a pipe nobody reads: kaspot is not killed by SIGPIPE but ends as
+// for any failed write.
 TEST(WriteFailures, StandardOutputFailuresAreSaidForEveryFormat) {
     TempDir dir;
     for (const Format& f : everyStreamFormat) {
@@ -509,7 +508,7 @@ TEST(WriteFailures, StandardOutputFailuresAreSaidForEveryFormat) {
         std::string format = f.extension + std::to_string(f.bands);
         int full = ::open("/dev/full", O_WRONLY);
         ASSERT_GE(full, 0) << "/dev/full: " << std::strerror(errno);
-        RunResult onFull = runWithOutput({"convert", "--to", f.extension, image, "-"}, full, false);
+        RunResult onFull = runWithOutput({"convert", "--to", f.extension, image, "-"}, full);
         ::close(full);
         EXPECT_EQ(onFull.exitCode, exitOutputFailed) << format << ": " << onFull.err;
         EXPECT_NE(onFull.err.find("No space left on device"), std::string::npos)
@@ -518,7 +517,7 @@ TEST(WriteFailures, StandardOutputFailuresAreSaidForEveryFormat) {
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
         ::close(ends[0]);
-        RunResult onPipe = runWithOutput({"convert", "--to", f.extension, image, "-"}, ends[1], true);
+        RunResult onPipe = runWithOutput({"convert", "--to", f.extension, image, "-"}, ends[1]);
         ::close(ends[1]);
         EXPECT_EQ(onPipe.exitCode, exitOutputFailed) << format << ": " << onPipe.err;
         EXPECT_NE(onPipe.err.find("Broken pipe"), std::string::npos)

@@ -70,6 +70,7 @@ const UsageErrorCase convertErrors[] = {
     {{"a.bil", "b.png", "--module"}, "option --module needs a value"},
     {{"a.bil", "b.png", "--level"}, "option --level needs a value"},
     {{"--to"}, "option --to needs a value"},
+    {{"--progress=bar", "a.bil", "b.png"}, "--progress takes line or json, not bar"},
     {{"--to", "jpg", "a.bil", "out"}, "--to takes png, tif, tiff, ppm or pgm, not jpg"},
     {{"--to=a.png", "a.bil", "out"}, "--to takes png, tif, tiff, ppm or pgm, not a.png"},
     {{"--to", ".png", "a.bil", "out"}, "--to takes png, tif, tiff, ppm or pgm, not .png"},
@@ -247,13 +248,18 @@ TEST(OptionParsing, OperandsAreTheArgumentsThatAreNoOptions) {
 }
 
 TEST(OptionParsing, FlagsOfConvertAreSet) {
-    ConvertOptions options = parseConvertOptions({"--overwrite", "--no-progress", "--to", "ppm", "a.bil", "out"});
+    ConvertOptions options =
+        parseConvertOptions({"--overwrite", "--force", "--no-progress", "--to", "ppm", "a.bil", "out"});
     EXPECT_TRUE(options.overwrite);
-    EXPECT_FALSE(options.progress);
+    EXPECT_TRUE(options.force);
+    EXPECT_EQ(options.progress, ProgressForm::none);
     ConvertOptions plain = parseConvertOptions({"a.bil", "b.png"});
     EXPECT_FALSE(plain.overwrite);
-    EXPECT_TRUE(plain.progress);
+    EXPECT_FALSE(plain.force);
+    EXPECT_EQ(plain.progress, ProgressForm::line);
     EXPECT_FALSE(plain.to.has_value());
+    EXPECT_EQ(parseConvertOptions({"--progress=json", "a.bil", "b.png"}).progress, ProgressForm::json);
+    EXPECT_EQ(parseConvertOptions({"--no-progress", "--progress", "a.bil", "b.png"}).progress, ProgressForm::line);
 }
 
 // With --help the operands are not checked: "convert --help" and "info --help" alone are fine.
