@@ -294,6 +294,7 @@ void Progress::drawLine() {
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
     drawnLength_ = line.size();
+    os::clearLineOnInterrupt(clearsToEnd_);
 }
 
 void Progress::clearLine() {
@@ -303,6 +304,7 @@ void Progress::clearLine() {
         std::fprintf(stderr, "\r%s\r", std::string(std::min(drawnLength_, roomIn(columns_)), ' ').c_str());
     }
     drawnLength_ = 0;
+    os::clearLineOnInterrupt(false);
 }
 
 ProgressState Progress::state() const {

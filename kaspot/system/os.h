@@ -94,6 +94,9 @@ bool terminalResized();
 // Makes the terminal on standard error take ESC [ K (clear to the end of the line); false where it cannot (a
 // console older than Windows 10), where a line is blanked with spaces instead.
 bool enableLineClearing();
+// Whether an interrupt clears the line drawn on the terminal (ESC [ K, once enableLineClearing answered yes)
+// before kaspot ends: set while a progress line is shown, which takes the interrupt from then on.
+void clearLineOnInterrupt(bool clear);
 // A write to a closed pipe fails with EPIPE (the output failure it is) instead of ending kaspot by SIGPIPE.
 void ignoreBrokenPipes();
 // The processors this process may run on (at least 1).

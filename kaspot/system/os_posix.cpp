@@ -182,12 +182,19 @@ InterruptSlots<PATH_MAX> interruptedTemporaries;
 // The first of the ending signals removes every temporary, waiting for those being made, and ends kaspot by
 // that signal. One that comes meanwhile on another thread waits for it (ending the process earlier would leave
 // the temporaries not yet removed); on the same thread none comes, since the handler blocks them all.
+std::atomic<bool> lineShownOnInterrupt{false};
+
 void removeTemporariesAndDie(int signalNumber) {
     static std::atomic<bool> ending{false};
     if (ending.exchange(true)) {
         for (;;) {
             ::pause();
         }
+    }
+    if (lineShownOnInterrupt.load()) {
+        static const char clearLine[] = "\r\x1b[K";
+        ssize_t written = ::write(STDERR_FILENO, clearLine, sizeof clearLine - 1);
+        static_cast<void>(written);  // nothing more can be done for the terminal while ending
     }
     interruptedTemporaries.removeAll([](const char* path) {
         ::unlink(path);
@@ -437,6 +444,13 @@ volatile std::sig_atomic_t sizeChanged = 0;
 void noteSizeChange(int /*signalNumber*/) { sizeChanged = 1; }
 
 }  // namespace
+
+void clearLineOnInterrupt(bool clear) {
+    if (clear) {
+        removeTemporariesOnEndingSignals();
+    }
+    lineShownOnInterrupt.store(clear);
+}
 
 void watchTerminalSize() {
     struct sigaction action = {};

@@ -133,7 +133,14 @@ namespace {
 // The console runs its handler on a thread of its own while the conversions go on.
 InterruptSlots<MAX_PATH + 1> interruptedTemporaries;
 
+std::atomic<bool> lineShownOnInterrupt{false};
+
 BOOL WINAPI removeTemporariesAndEnd(DWORD /*event*/) {
+    if (lineShownOnInterrupt.load()) {
+        static const char clearLine[] = "\r\x1b[K";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), clearLine, sizeof clearLine - 1, &written, nullptr);
+    }
     interruptedTemporaries.removeAll([](const char* path) {
         DeleteFileA(path);
     });
@@ -319,6 +326,13 @@ std::size_t terminalColumns() {
 void watchTerminalSize() {}
 
 bool terminalResized() { return true; }
+
+void clearLineOnInterrupt(bool clear) {
+    if (clear) {
+        removeTemporariesOnInterrupt();
+    }
+    lineShownOnInterrupt.store(clear);
+}
 
 bool enableLineClearing() {
     constexpr DWORD virtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, Windows 10 and later

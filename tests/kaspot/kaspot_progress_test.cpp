@@ -102,8 +102,8 @@ struct Between {
 };
 
 struct TurnsRun {
-    int status = 0;                  // as waitpid answers it
-    std::string errors;              // all kaspot wrote to standard error
+    int status = 0;                                     // as waitpid answers it
+    std::string errors;                                 // all kaspot wrote to standard error
     std::map<std::size_t, unsigned short> columnsFrom;  // the width in force from each offset in errors on
 };
 
@@ -260,8 +260,8 @@ bool anyLineHolds(const std::vector<DrawnLine>& lines, const std::string& part) 
 constexpr char cleared[] = "\r\x1b[K";
 
 bool endsCleared(const std::string& errors) {
-    return errors.size() >= sizeof cleared - 1 && errors.compare(errors.size() - (sizeof cleared - 1),
-                                                                  sizeof cleared - 1, cleared) == 0;
+    return errors.size() >= sizeof cleared - 1 &&
+           errors.compare(errors.size() - (sizeof cleared - 1), sizeof cleared - 1, cleared) == 0;
 }
 
 // 64 MiB, under a name longer than 40 columns hold.
@@ -313,22 +313,23 @@ TEST(Progress, ABatchFollowsTheTerminalsWidth) {
     expectLinesFit(run);
     EXPECT_TRUE(anyLineHolds(lines, "/5 images")) << run.errors;
     EXPECT_TRUE(anyLineHolds(lines, "1 failed")) << run.errors;
-    EXPECT_NE(run.errors.find("broken.bil: " + dir.path("tiles/broken.bil") + " is not recognised"),
-              std::string::npos)
+    EXPECT_NE(run.errors.find("broken.bil: " + dir.path("tiles/broken.bil") + " is not recognised"), std::string::npos)
         << run.errors;
     EXPECT_NE(run.errors.find("4 converted, 1 not"), std::string::npos) << run.errors;
     std::string beforeSummary = run.errors.substr(0, run.errors.rfind("kaspot: 4 converted"));
     EXPECT_TRUE(endsCleared(beforeSummary)) << "the line is cleared before the closing line: " << run.errors;
 }
 
-// Interrupted while it draws: ended by the signal (130 in a shell), no output left, not even a temporary.
-TEST(Progress, AnInterruptLeavesNoOutput) {
+// Interrupted while it draws: ended by the signal (130 in a shell), the line cleared, no output left, not even a
+// temporary.
+TEST(Progress, AnInterruptClearsTheLineAndLeavesNoOutput) {
     TempDir dir;
     std::string image = longNamedImage(dir);
     dir.write("out/.keep", "");
     TurnsRun run = runInTurns({"convert", image, dir.path("out/scene.pgm")}, 80, {{3, {0, true}}});
     EXPECT_EQ(exitCodeOf(run), 130) << run.errors;
     EXPECT_GE(drawnLines(run.errors).size(), 2u) << "interrupted while drawing: " << run.errors;
+    EXPECT_TRUE(endsCleared(run.errors)) << run.errors;
     EXPECT_EQ(listDirectory(dir.path("out")), std::vector<std::string>{".keep"});
 }
 
@@ -338,8 +339,8 @@ TEST(Progress, JsonForABatchEachSecond) {
     zeroImage(dir, "tiles/north", 8192, 4096);
     zeroImage(dir, "tiles/south", 8192, 4096);
     dir.write("out/.keep", "");
-    TurnsRun run = runInTurns({"convert", "--progress=json", "--to", "pgm", dir.path("tiles"), dir.path("out")}, 0,
-                              {}, 3, std::chrono::milliseconds(1050));
+    TurnsRun run = runInTurns({"convert", "--progress=json", "--to", "pgm", dir.path("tiles"), dir.path("out")}, 0, {},
+                              3, std::chrono::milliseconds(1050));
     EXPECT_EQ(exitCodeOf(run), 0) << run.errors;
     std::vector<JsonValue> objects = jsonObjects(run.errors);
     ASSERT_GE(objects.size(), 4u) << run.errors;
