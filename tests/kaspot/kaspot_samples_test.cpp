@@ -31,7 +31,7 @@ struct SampleImage {
     const char* name;
     std::uint32_t bits;
     Order order;
-    std::string headerKeys;  // beyond NCOLS, NROWS, NBITS, NBANDS and TOTALROWBYTES
+    std::string headerKeys;            // beyond NCOLS, NROWS, NBITS, NBANDS and TOTALROWBYTES
     std::vector<std::int32_t> values;  // row by row, band by band within a row
     bool colourTable = false;
     std::uint32_t bands = 1;
@@ -112,16 +112,16 @@ const SampleImage& named(const std::string& name) {
     });
 }
 
-// Signed bytes in three bands, red, green and blue in each row.
-const SampleImage threeSignedBands = {"ThreeSignedBands", 8, Order::big, "PIXELTYPE SIGNEDINT\n",
-                                      [] {
-                                          std::vector<std::int32_t> values;
-                                          for (int at = 0; at < int{width * height * 3}; ++at) {
-                                              values.push_back(at * 17 % 256 - 128);
-                                          }
-                                          return values;
-                                      }(),
-                                      false, 3};
+// Signed bytes from -128 up in three bands, red, green and blue in each row.
+std::vector<std::int32_t> threeBandValues() {
+    std::vector<std::int32_t> values;
+    for (int at = 0; at < int{width * height * 3}; ++at) {
+        values.push_back(at * 17 % 256 - 128);
+    }
+    return values;
+}
+const SampleImage threeSignedBands = {"ThreeSignedBands", 8,     Order::big, "PIXELTYPE SIGNEDINT\n",
+                                      threeBandValues(),  false, 3};
 
 bool isSigned(const SampleImage& image) {
     if (image.bits == 8) {

@@ -75,15 +75,15 @@ TEST(UnitsInSecondsOfArc, TheFirstUnitsLineDecidesByItsSecondWordSplitAtBlanks) 
     };
     const Case cases[] = {
         {"Projection GEOGRAPHIC\nUnits DS\n", true},
-        {"UNITS ds\n", true},                   // letter case aside, in the key and the word
-        {"Units   DS   \n", true},              // blanks repeated
-        {"Units \"DS\"\n", true},               // quotes are lost
-        {"Unitsof DS\n", true},                 // the line begins with Units, as the reader compares
-        {"Units\tDS\n", false},                 // a tab parts no words here: "Units\tDS" is one
-        {" Units DS\n", false},                 // the line must begin with it
-        {"Units DD\nUnits DS\n", false},        // the first Units line alone
-        {"Units\nUnits DS\n", false},           // even one without a second word
-        {"Units DS_X\n", false},                // the whole word
+        {"UNITS ds\n", true},             // letter case aside, in the key and the word
+        {"Units   DS   \n", true},        // blanks repeated
+        {"Units \"DS\"\n", true},         // quotes are lost
+        {"Unitsof DS\n", true},           // the line begins with Units, as the reader compares
+        {"Units\tDS\n", false},           // a tab parts no words here: "Units\tDS" is one
+        {" Units DS\n", false},           // the line must begin with it
+        {"Units DD\nUnits DS\n", false},  // the first Units line alone
+        {"Units\nUnits DS\n", false},     // even one without a second word
+        {"Units DS_X\n", false},          // the whole word
         {"Projection GEOGRAPHIC\nDatum WGS84\n", false},
         {"PROJCS[\"x\",UNIT[\"Degree\",1]]", false},
         {"", false},
