@@ -177,13 +177,14 @@ plugin_dir="$build/gdal"
 have_plugin=false
 $have_gdal && [ -f "$plugin_dir/gdal_GeoSPOT.so" ] && have_plugin=true
 ours="env GDAL_DRIVER_PATH=$plugin_dir $g"
-# BASE: BASE.raw, the samples of BASE.bil as libvips decodes what the tools write of them.
+# BASE: BASE-samples.raw, the samples of BASE.bil as libvips decodes what the tools write of them (named apart
+# from BASE, since GDAL's ENVI writer puts its header beside the samples).
 samples_of_heights() {
     if $have_plugin; then
-        env GDAL_DRIVER_PATH="$plugin_dir" gdal_translate -q -of ENVI "$1.bil" "$1.raw"
+        env GDAL_DRIVER_PATH="$plugin_dir" gdal_translate -q -of ENVI "$1.bil" "$1-samples.raw"
     else
         $k --uncompressed "$1.bil" "$work/plain.tif"
-        pixels_of "$work/plain.tif" "$1.raw"
+        pixels_of "$work/plain.tif" "$1-samples.raw"
         rm -f "$work/plain.tif"
     fi
 }
@@ -197,10 +198,10 @@ samples_of_heights "$elevation"
 samples_of_heights "$unsigned"
 echo "== Uncompressed outputs of the 16-bit elevation model ($side x $rows x 1, two bytes a sample)"
 compare "TIFF against cp" "$k --uncompressed $elevation.bil $work/k.tif" "cp" "cp $elevation.bil $work/c.copy" \
-    "$work/k.tif" "$work/c.copy" "$elevation.raw"
+    "$work/k.tif" "$work/c.copy" "$elevation-samples.raw"
 compare "PGM against cp" "$k $unsigned.bil $work/k.pgm" "cp" "cp $unsigned.bil $work/c.copy" \
-    "$work/k.pgm" "$work/c.copy" "$unsigned.raw"
-rm -f "$elevation".* "$unsigned".*
+    "$work/k.pgm" "$work/c.copy" "$unsigned-samples.raw"
+rm -f "$elevation"* "$unsigned"*
 
 "$build/kaspot_bench_image" "$elevation" 12000 4000 elevation
 "$build/kaspot_bench_image" "$unsigned" 12000 4000 elevation-unsigned
@@ -211,12 +212,12 @@ if $have_plugin; then
     compare "Deflate TIFF against GDAL on every core" "$k $elevation.bil $work/k.tif" \
         "gdal_translate NUM_THREADS=ALL_CPUS" \
         "$ours -co COMPRESS=DEFLATE -co PREDICTOR=2 -co NUM_THREADS=ALL_CPUS $elevation.bil $work/g.tif" \
-        "$work/k.tif" "$work/g.tif" "$elevation.raw"
+        "$work/k.tif" "$work/g.tif" "$elevation-samples.raw"
     compare "Deflate TIFF, both on one thread" "$k --threads 1 $elevation.bil $work/k.tif" "gdal_translate" \
         "$ours -co COMPRESS=DEFLATE -co PREDICTOR=2 $elevation.bil $work/g.tif" "$work/k.tif" "$work/g.tif" \
-        "$elevation.raw"
+        "$elevation-samples.raw"
     compare "PNG against GDAL" "$k $unsigned.bil $work/k.png" "gdal_translate -of PNG" \
-        "$ours -of PNG $unsigned.bil $work/g.png" "$work/k.png" "$work/g.png" "$unsigned.raw"
+        "$ours -of PNG $unsigned.bil $work/g.png" "$work/k.png" "$work/g.png" "$unsigned-samples.raw"
     # The stretch's reference is GDAL's scaling of the image's own range, which rounds as kaspot does.
     range=$(env GDAL_DRIVER_PATH="$plugin_dir" gdalinfo -mm "$elevation.bil" |
         sed -n 's/.*Computed Min\/Max=\([-0-9]*\)\.0*,\([-0-9]*\)\.0*.*/\1 \2/p')
@@ -230,7 +231,7 @@ if $have_plugin; then
         "$k --stretch $elevation.bil $work/k.pgm" "kaspot --stretch=$low,$high" \
         "$k --stretch=$low,$high $elevation.bil $work/g.pgm" "$work/k.pgm" "$work/g.pgm" "$work/stretched.raw"
 fi
-rm -f "$elevation".* "$unsigned".* "$work/stretched.raw"
+rm -f "$elevation"* "$unsigned"* "$work"/stretched.*
 
 # Three-band images, 8000 x 4000 x 3 = 96 MB: the smooth scene, and gradients with low-bit noise. Their
 # reference samples are GDAL's reading of the image, pixel-interleaved; without GDAL, libvips' reading of
