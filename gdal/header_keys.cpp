@@ -104,16 +104,12 @@ std::string layoutReadOtherwise(const char* text, std::int32_t textLength, const
     return {};
 }
 
-// Whether GDAL's own reader takes the bytes of the header's lines as signed. From GDAL 3.7 on it gives them a type
-// of their own where an NBITS line says 8 and PIXELTYPE's word begins with S; before, it marked them so where the
-// first PIXELTYPE line says SIGNEDINT.
-bool readsSignedBytes(const Lines& lines, [[maybe_unused]] const rules::SampleEncoding& encoding) {
+// Whether GDAL's own reader takes the header's bytes as signed, by the rule of the GDAL built against.
+bool readsSignedBytes(const rules::SampleEncoding& encoding) {
 #if GDAL_VERSION_NUM >= GDAL_COMPUTE_VERSION(3, 7, 0)
-    const std::string* bits = rules::readerValue(lines, {"NBITS"});
-    return encoding.pixelTypeSigned && bits != nullptr && rules::plainInteger(*bits) == 8;
+    return encoding.signedBytesTyped;
 #else
-    const std::optional<std::string> pixelTypeLine = rules::readerLineRest(lines, "PIXELTYPE");
-    return pixelTypeLine && rules::equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
+    return encoding.signedBytesMarked;
 #endif
 }
 
@@ -142,7 +138,7 @@ std::optional<HeaderKeys> scanHeaderKeys(const char* text, std::int32_t textLeng
     keys.bigEndian = encoding.bigEndian;
     keys.pixelTypeSigned = encoding.pixelTypeSigned;
     keys.signedSamples = encoding.signedSamples;
-    keys.signedBytes = readsSignedBytes(lines, encoding);
+    keys.signedBytes = readsSignedBytes(encoding);
     rules::HeaderGeoreferencing georeferencing = rules::readGeoreferencing(lines, keys.layout.height);
     if (!georeferencing.certain) {
         error = georeferencing.why;

@@ -31,6 +31,10 @@ SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines) {
     const char pixelType = wordInitial(lines, "PIXELTYPE");
     encoding.pixelTypeSigned = pixelType == 's';
     encoding.signedSamples = encoding.pixelTypeSigned || (pixelType == 0 && encoding.noData && *encoding.noData < 0);
+    const std::optional<std::string> pixelTypeLine = readerLineRest(lines, "PIXELTYPE");
+    encoding.signedBytesMarked = pixelTypeLine && equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
+    const std::string* bits = readerValue(lines, {"NBITS"});
+    encoding.signedBytesTyped = encoding.pixelTypeSigned && bits != nullptr && plainInteger(*bits) == 8;
     return encoding;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and, when kaspot is part of the tree, times kaspot convert side by side with a plain cp of
-# the same bytes, libvips and (when installed) gdal_translate, in turn, on a one-band terrain, a three-band smooth
-# scene and three bands of gradients with low-bit noise; every output is decoded and its pixels compared, so
+# the same bytes, libvips and (when installed) gdal_translate, in turn, on a one-band terrain, a 16-bit elevation
+# model, a three-band smooth scene and three bands of gradients with low-bit noise; every output is decoded and its pixels compared, so
 # that no tool wins by writing something else. Records each tool's peak memory and the load at the time. Also
 # times side-file lookups against the folder's size (bench/folder_size_bench.sh).
 # Usage: scripts/bench.sh [--quick]   (--quick: short benchmark runs, a 64 MiB terrain in place of 1 GiB, one
@@ -167,6 +167,71 @@ if $have_gdal; then
         "$work/k.tif" "$work/g.tif" "$terrain.bil"
 fi
 rm -f "$terrain".*
+
+# A 16-bit elevation model, signed and big-endian as such models are stored, of the 8-bit terrain's bytes: 1 GiB
+# (32768 x 16384), 64 MiB with --quick, for the uncompressed outputs; 96 MB (12000 x 4000) for the compressed
+# ones and the stretch. GDAL reads it through the plug-in; PNG and PGM hold no sign, so they take the same heights
+# 500 higher in unsigned samples. The reference samples are GDAL's reading of the image, in the machine's byte
+# order as libvips decodes the outputs; without GDAL, libvips' reading of kaspot's uncompressed TIFF.
+plugin_dir="$build/gdal"
+have_plugin=false
+$have_gdal && [ -f "$plugin_dir/gdal_GeoSPOT.so" ] && have_plugin=true
+ours="env GDAL_DRIVER_PATH=$plugin_dir $g"
+# BASE: BASE-samples.raw, the samples of BASE.bil as libvips decodes what the tools write of them (named apart
+# from BASE, since GDAL's ENVI writer puts its header beside the samples).
+samples_of_heights() {
+    if $have_plugin; then
+        env GDAL_DRIVER_PATH="$plugin_dir" gdal_translate -q -of ENVI "$1.bil" "$1-samples.raw"
+    else
+        $k --uncompressed "$1.bil" "$work/plain.tif"
+        pixels_of "$work/plain.tif" "$1-samples.raw"
+        rm -f "$work/plain.tif"
+    fi
+}
+elevation="$work/elevation"
+unsigned="$work/elevation-unsigned"
+rows=16384
+$quick && rows=4096
+"$build/kaspot_bench_image" "$elevation" "$side" "$rows" elevation
+"$build/kaspot_bench_image" "$unsigned" "$side" "$rows" elevation-unsigned
+samples_of_heights "$elevation"
+samples_of_heights "$unsigned"
+echo "== Uncompressed outputs of the 16-bit elevation model ($side x $rows x 1, two bytes a sample)"
+compare "TIFF against cp" "$k --uncompressed $elevation.bil $work/k.tif" "cp" "cp $elevation.bil $work/c.copy" \
+    "$work/k.tif" "$work/c.copy" "$elevation-samples.raw"
+compare "PGM against cp" "$k $unsigned.bil $work/k.pgm" "cp" "cp $unsigned.bil $work/c.copy" \
+    "$work/k.pgm" "$work/c.copy" "$unsigned-samples.raw"
+rm -f "$elevation"* "$unsigned"*
+
+"$build/kaspot_bench_image" "$elevation" 12000 4000 elevation
+"$build/kaspot_bench_image" "$unsigned" 12000 4000 elevation-unsigned
+samples_of_heights "$elevation"
+samples_of_heights "$unsigned"
+echo "== Compressed outputs and the stretch of a 96 MB 16-bit elevation model (12000 x 4000 x 1)"
+if $have_plugin; then
+    compare "Deflate TIFF against GDAL on every core" "$k $elevation.bil $work/k.tif" \
+        "gdal_translate NUM_THREADS=ALL_CPUS" \
+        "$ours -co COMPRESS=DEFLATE -co PREDICTOR=2 -co NUM_THREADS=ALL_CPUS $elevation.bil $work/g.tif" \
+        "$work/k.tif" "$work/g.tif" "$elevation-samples.raw"
+    compare "Deflate TIFF, both on one thread" "$k --threads 1 $elevation.bil $work/k.tif" "gdal_translate" \
+        "$ours -co COMPRESS=DEFLATE -co PREDICTOR=2 $elevation.bil $work/g.tif" "$work/k.tif" "$work/g.tif" \
+        "$elevation-samples.raw"
+    compare "PNG against GDAL" "$k $unsigned.bil $work/k.png" "gdal_translate -of PNG" \
+        "$ours -of PNG $unsigned.bil $work/g.png" "$work/k.png" "$work/g.png" "$unsigned-samples.raw"
+    # The stretch's reference is GDAL's scaling of the image's own range, which rounds as kaspot does.
+    range=$(env GDAL_DRIVER_PATH="$plugin_dir" gdalinfo -mm "$elevation.bil" |
+        sed -n 's/.*Computed Min\/Max=\([-0-9]*\)\.0*,\([-0-9]*\)\.0*.*/\1 \2/p')
+    low=${range% *} high=${range#* }
+    env GDAL_DRIVER_PATH="$plugin_dir" gdal_translate -q -ot Byte -scale "$low" "$high" 0 255 -of ENVI \
+        "$elevation.bil" "$work/stretched.raw"
+    compare "PGM by --stretch=$low,$high against GDAL's -scale" "$k --stretch=$low,$high $elevation.bil $work/k.pgm" \
+        "gdal_translate -scale -of PNM" "$ours -ot Byte -scale $low $high 0 255 -of PNM $elevation.bil $work/g.pgm" \
+        "$work/k.pgm" "$work/g.pgm" "$work/stretched.raw"
+    compare "PGM by --stretch (its own range, one pass more) against --stretch=$low,$high" \
+        "$k --stretch $elevation.bil $work/k.pgm" "kaspot --stretch=$low,$high" \
+        "$k --stretch=$low,$high $elevation.bil $work/g.pgm" "$work/k.pgm" "$work/g.pgm" "$work/stretched.raw"
+fi
+rm -f "$elevation"* "$unsigned"* "$work"/stretched.*
 
 # Three-band images, 8000 x 4000 x 3 = 96 MB: the smooth scene, and gradients with low-bit noise. Their
 # reference samples are GDAL's reading of the image, pixel-interleaved; without GDAL, libvips' reading of

@@ -62,8 +62,9 @@ void SeenCodes::markRow(const std::uint8_t* row, std::uint32_t width, const Samp
 }
 
 std::int32_t sampleValue(std::uint32_t code, const SamplePlan& plan) {
-    if (plan.signedSamples && code >= 0x8000u) {
-        return static_cast<std::int32_t>(code) - 0x10000;
+    const std::uint32_t signBit = 1u << (plan.bits - 1);
+    if (plan.signedSamples && code >= signBit) {
+        return static_cast<std::int32_t>(code) - static_cast<std::int32_t>(2 * signBit);
     }
     return static_cast<std::int32_t>(code);
 }

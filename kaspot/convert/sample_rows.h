@@ -25,7 +25,7 @@ private:
     std::vector<std::uint8_t> seen_;
 };
 
-// The value a sample code stands for: signed 16-bit codes in two's complement.
+// The value a sample code stands for: signed codes (8 or 16 bits) in two's complement.
 std::int32_t sampleValue(std::uint32_t code, const SamplePlan& plan);
 
 // A stretch's range: the given one, or the lowest and highest values among seen, no-data left out; none when

@@ -41,12 +41,18 @@ void checkSampleSize(const std::string& image, std::uint32_t bits, std::uint32_t
     }
 }
 
-// 16-bit values go as they are to TIFF, and unsigned to PNG and PGM; PPM holds colours, which they are not.
-void checkSixteenBitFormat(const std::string& image, bool signedSamples, OutputFormat format) {
-    if (signedSamples && format != OutputFormat::tiff) {
-        unsupported(image + " has signed 16-bit samples (PIXELTYPE SIGNEDINT), which " + formatName(format) +
-                    " cannot hold; write a .tif, or ask --stretch for 8-bit greys");
+// Signed samples go as values to TIFF alone: PNG, PGM and PPM have no sign. A palette image's colours are by the
+// stored codes, whatever their sign, so its PNG and PPM keep them; its PGM would hold the codes as values.
+void checkSignedFormat(const std::string& image, std::uint32_t bits, bool palette, OutputFormat format) {
+    bool colours = palette && (format == OutputFormat::png || format == OutputFormat::ppm);
+    if (format != OutputFormat::tiff && !colours) {
+        unsupported(image + " has signed " + std::to_string(bits) + "-bit samples (PIXELTYPE SIGNEDINT), which " +
+                    formatName(format) + " cannot hold; write a .tif, or ask --stretch for 8-bit greys");
     }
+}
+
+// 16-bit values go as they are to TIFF, and unsigned to PNG and PGM; PPM holds colours, which they are not.
+void checkSixteenBitFormat(const std::string& image, OutputFormat format) {
     if (format == OutputFormat::ppm) {
         unsupported(image +
                     " has 16-bit samples, which PPM's colours would not keep; write a .tif, .png or .pgm, "
@@ -64,21 +70,35 @@ void checkStretch(const std::string& image, std::uint32_t bands, const Palette& 
     }
 }
 
+// Whether GDAL's reader shows the samples as signed: 16-bit ones by PIXELTYPE's initial (or a negative no-data
+// value without it), bytes as GDAL 3.6 marks them, where the first PIXELTYPE line is the whole word SIGNEDINT.
+bool signedSamples(std::uint32_t bits, const kaspotrd::rules::SampleEncoding& encoding) {
+    return (bits == 16 && encoding.signedSamples) || (bits == 8 && encoding.signedBytesMarked);
+}
+
 }  // namespace
 
 SamplePlan planSamples(const host::OpenedImage& opened, std::uint32_t bits, std::uint32_t bands, OutputFormat format,
                        const StretchRequest& stretch) {
     const std::string& image = opened.path();
     checkSampleSize(image, bits, bands);
+    const kaspotrd::rules::SampleEncoding& encoding = opened.sampleEncoding();
     SamplePlan plan;
     plan.bits = bits;
+    plan.signedSamples = signedSamples(bits, encoding);
     plan.stretch = stretch.asked;
     plan.low = stretch.low;
     plan.high = stretch.high;
-    if (bands == 3 || (bits == 8 && !stretch.asked)) {
+    if (stretch.asked) {
+        checkStretch(image, bands, opened.palette());
+    }
+    const bool palette = bands == 1 && !host::isGreyRamp(opened.palette());
+    if (bits == 8 && !stretch.asked) {
+        if (plan.signedSamples) {
+            checkSignedFormat(image, bits, palette, format);
+        }
         return plan;
     }
-    const kaspotrd::rules::SampleEncoding& encoding = opened.sampleEncoding();
     // Its sign, and a stretch's range, hang on that value: GDAL's own reader may read it otherwise.
     if (!encoding.noDataWord.empty() && (bits == 16 || stretch.asked)) {
         unsupported(image + "'s header gives the no-data value " + encoding.noDataWord + ", which is no plain number");
@@ -87,18 +107,16 @@ SamplePlan planSamples(const host::OpenedImage& opened, std::uint32_t bits, std:
     plan.noData = encoding.noData;
     if (bits < 8 && encoding.pixelTypeSigned) {
         unsupported(image + " has signed samples of " + std::to_string(bits) +
-                    " bits (PIXELTYPE SIGNEDINT); kaspot converts signed samples of 16 bits only");
+                    " bits (PIXELTYPE SIGNEDINT); kaspot converts signed samples of 8 and 16 bits only");
     }
-    plan.signedSamples = bits == 16 && encoding.signedSamples;
-    if (stretch.asked) {
-        checkStretch(image, bands, opened.palette());
-        return plan;
-    }
-    if (bits == 16) {
-        if (!host::isGreyRamp(opened.palette())) {
+    if (bits == 16 && !stretch.asked) {
+        if (palette) {
             unsupported(image + " has 16-bit samples and a colour table of 256 colours, which they cannot index");
         }
-        checkSixteenBitFormat(image, plan.signedSamples, format);
+        if (plan.signedSamples) {
+            checkSignedFormat(image, bits, false, format);
+        }
+        checkSixteenBitFormat(image, format);
     }
     return plan;
 }
@@ -109,9 +127,9 @@ void applySamplePlan(const SamplePlan& plan, RasterShape& shape) {
         shape.grey = true;
         return;
     }
+    shape.signedSamples = plan.signedSamples;
     if (plan.bits == 16) {
         shape.sampleBytes = 2;
-        shape.signedSamples = plan.signedSamples;
         shape.palette = host::greyRamp();
         shape.grey = true;
         return;

@@ -24,7 +24,7 @@ struct StretchRequest {
 struct SamplePlan {
     std::uint32_t bits = 8;        // as stored: 1, 2, 4, 8 or 16
     bool bigEndian = true;         // 16 bits, by the header's BYTEORDER
-    bool signedSamples = false;    // 16 bits, by its PIXELTYPE (or a negative no-data value without one)
+    bool signedSamples = false;    // two's complement: 16 bits by PIXELTYPE (or a negative no-data value), 8 by SIGNEDINT
     std::optional<double> noData;  // left out of a stretch's own range, and written as 0 by a stretch
     bool stretch = false;
     std::optional<double> low;  // a stretch's given range; none: the image's own
@@ -34,9 +34,10 @@ struct SamplePlan {
 // The plan for opened's samples of bits bits in bands bands, written in format as stretch asks. Three bands
 // and eight bits without a stretch come out as they always did. Throws ExitError(exitUnsupported) for what
 // kaspot would write wrongly: a sample size other than 8 in three bands, or other than 1, 2, 4, 8 and 16 in one;
-// signed sub-byte samples; signed 16-bit samples to PNG, PGM or PPM, and 16-bit ones to PPM, without a
-// stretch; a stretch of three bands or of an image with a colour table; a 16-bit image with a colour table,
-// whose colours 16-bit values cannot index; a no-data value that is no plain number where it matters.
+// signed sub-byte samples; signed samples to PNG, PGM or PPM (but for the colours of a palette image in PNG and
+// PPM), and 16-bit ones to PPM, without a stretch; a stretch of three bands or of an image with a colour table; a
+// 16-bit image with a colour table, whose colours 16-bit values cannot index; a no-data value that is no plain
+// number where it matters.
 SamplePlan planSamples(const kaspotrd::host::OpenedImage& opened, std::uint32_t bits, std::uint32_t bands,
                        OutputFormat format, const StretchRequest& stretch);
 

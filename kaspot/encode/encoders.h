@@ -28,7 +28,7 @@ struct RasterShape {
     bool grey = false;
     // 2 for one band of 16-bit samples, handed over big-endian: grey levels in PNG and PGM, values in TIFF.
     std::uint32_t sampleBytes = 1;
-    bool signedSamples = false;  // 16-bit samples in two's complement: TIFF's SampleFormat 2 (PNG and PGM have none)
+    bool signedSamples = false;  // samples in two's complement: TIFF's SampleFormat 2 (PNG and PGM have none)
     std::optional<float> xResolution;
     std::optional<float> yResolution;
     std::uint32_t resolutionUnit = 1;  // TIFF ResolutionUnit

@@ -25,11 +25,13 @@ std::string noDataText(double value) {
     return text;
 }
 
-std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData) {
-    if (!noData || *noData < 0.0 || *noData > 255.0 || std::isnan(*noData) || std::floor(*noData) != *noData) {
+std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData, bool signedSamples) {
+    const double lowest = signedSamples ? -128.0 : 0.0;
+    if (!noData || !(*noData >= lowest && *noData <= lowest + 255.0) || std::floor(*noData) != *noData) {
         return std::nullopt;
     }
-    return static_cast<std::uint8_t>(*noData);
+    // A signed value's code is its two's complement: -1 is stored as 255.
+    return static_cast<std::uint8_t>(static_cast<int>(*noData) & 0xFF);
 }
 
 }  // namespace kaspot

@@ -31,8 +31,8 @@ struct GeoTags {
 // the same double, "nan" and "inf" spelled as GDAL spells them.
 std::string noDataText(double value);
 
-// The no-data value as one 8-bit sample, when it is one.
-std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData);
+// The no-data value as the code of one 8-bit sample, signed or not, when it is one.
+std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData, bool signedSamples);
 
 }  // namespace kaspot
 

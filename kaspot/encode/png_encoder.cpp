@@ -86,7 +86,7 @@ void setTransparentValue(png_structp png, png_infop info, const RasterShape& sha
         }
         return;
     }
-    std::optional<std::uint8_t> sample = noDataSample(shape.geo.noData);
+    std::optional<std::uint8_t> sample = noDataSample(shape.geo.noData, shape.signedSamples);
     if (!sample) {
         return;
     }

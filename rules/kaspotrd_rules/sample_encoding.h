@@ -1,6 +1,6 @@
 // How a header says its integer samples are encoded beyond their size: byte order, sign and no-data value, each
-// as GDAL's own reader of this header family (EHdr) takes it, so that every host shows a 16-bit sample as that
-// reader does.
+// as GDAL's own reader of this header family (EHdr) takes it, so that every host shows a 16-bit sample, and a
+// signed byte, as that reader does.
 #ifndef KASPOTRD_RULES_SAMPLE_ENCODING_H
 #define KASPOTRD_RULES_SAMPLE_ENCODING_H
 
@@ -17,6 +17,11 @@ struct SampleEncoding {
     bool bigEndian = true;         // BYTEORDER: I or L little-endian, anything else (M, MOTOROLA) big-endian
     bool pixelTypeSigned = false;  // PIXELTYPE's word begins with S
     bool signedSamples = false;    // that, or without PIXELTYPE a negative no-data value: signed 16-bit samples
+    // Signed bytes, by the two rules of GDAL's reader: before 3.7 it marks bytes PIXELTYPE=SIGNEDBYTE where the
+    // first PIXELTYPE line is the whole word SIGNEDINT (letter case aside); from 3.7 on it types them Int8 where
+    // PIXELTYPE's word begins with S and an NBITS line says 8.
+    bool signedBytesMarked = false;
+    bool signedBytesTyped = false;
     std::optional<double> noData;  // NODATA_VALUE or NODATA, a plain decimal number
     std::string noDataWord;        // the no-data word as written, when it is no plain number (noData then empty)
 };

@@ -1,5 +1,6 @@
-// Samples other than 8 bits: 16-bit values kept (unsigned or signed, in either byte order), sub-byte samples as
-// palette indices, and the stretch to 8-bit greys; each output decoded and compared with samples computed here.
+// Samples other than unsigned bytes: 16-bit values kept (unsigned or signed, in either byte order), signed bytes,
+// sub-byte samples as palette indices, and the stretch to 8-bit greys; each output decoded and compared with
+// samples computed here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,25 +26,28 @@ constexpr std::uint32_t height = 3;
 
 enum class Order { big, little };
 
-// One band of width x height samples, written as a header of bits bits declares them.
+// One band (or three) of width x height samples, written as a header of bits bits declares them.
 struct SampleImage {
     const char* name;
     std::uint32_t bits;
     Order order;
-    std::string headerKeys;  // beyond NCOLS, NROWS, NBITS and TOTALROWBYTES
-    std::vector<std::int32_t> values;
+    std::string headerKeys;            // beyond NCOLS, NROWS, NBITS, NBANDS and TOTALROWBYTES
+    std::vector<std::int32_t> values;  // row by row, band by band within a row
     bool colourTable = false;
+    std::uint32_t bands = 1;
 };
 
-std::uint32_t rowBytes(std::uint32_t bits) { return (width * bits + 7) / 8; }
+std::uint32_t rowSamples(const SampleImage& image) { return width * image.bands; }
+std::uint32_t rowBytes(const SampleImage& image) { return (rowSamples(image) * image.bits + 7) / 8; }
 
 // The file's bytes: 16-bit samples in order, smaller ones packed high bits first, every row filled up to a byte.
 Bytes encode(const SampleImage& image) {
-    Bytes bytes(std::size_t{rowBytes(image.bits)} * height, 0);
+    Bytes bytes(std::size_t{rowBytes(image)} * height, 0);
     for (std::uint32_t row = 0; row < height; ++row) {
-        std::uint8_t* out = bytes.data() + std::size_t{row} * rowBytes(image.bits);
-        for (std::uint32_t column = 0; column < width; ++column) {
-            auto code = static_cast<std::uint32_t>(image.values[row * width + column]) & ((1u << image.bits) - 1);
+        std::uint8_t* out = bytes.data() + std::size_t{row} * rowBytes(image);
+        for (std::uint32_t column = 0; column < rowSamples(image); ++column) {
+            auto code =
+                static_cast<std::uint32_t>(image.values[row * rowSamples(image) + column]) & ((1u << image.bits) - 1);
             if (image.bits == 16) {
                 bool big = image.order == Order::big;
                 out[2 * column] = static_cast<std::uint8_t>(big ? code >> 8 : code);
@@ -59,8 +63,8 @@ Bytes encode(const SampleImage& image) {
 
 std::string write(const TempDir& dir, const SampleImage& image) {
     dir.write("image.hdr", "NCOLS " + std::to_string(width) + "\nNROWS " + std::to_string(height) + "\nNBITS " +
-                               std::to_string(image.bits) + "\nTOTALROWBYTES " + std::to_string(rowBytes(image.bits)) +
-                               "\n" + image.headerKeys);
+                               std::to_string(image.bits) + "\nNBANDS " + std::to_string(image.bands) +
+                               "\nTOTALROWBYTES " + std::to_string(rowBytes(image)) + "\n" + image.headerKeys);
     if (image.colourTable) {
         dir.write("image.clr", tableText());
     }
@@ -71,6 +75,7 @@ const std::vector<std::int32_t> unsignedValues = {0,    1,     255,   256,   409
                                                   1000, 12345, 32767, 32768, 7,    60000, 2};
 const std::vector<std::int32_t> signedValues = {-9999, -32768, -1,  0,     1,   32767, -9999, 250,
                                                 -250,  1000,   -12, 30000, 400, -9999, 5};
+const std::vector<std::int32_t> signedBytes = {-128, -1, 0, 1, 127, -128, 100, -100, 5, -5, 64, -64, 2, -2, -127};
 
 std::vector<std::int32_t> cycle(std::uint32_t bits) {
     std::vector<std::int32_t> values;
@@ -92,11 +97,44 @@ const std::vector<SampleImage> images = {
     {"FourBits", 4, Order::big, "", cycle(4)},
     {"FourBitsWithColourTable", 4, Order::big, "", cycle(4), true},
     {"EightBits", 8, Order::big, "", cycle(8)},
+    {"Signed8WithNoData", 8, Order::big, "PIXELTYPE SIGNEDINT\nNODATA -128\n", signedBytes},
+    // A colour table indexes the stored codes: its colours stand whatever their sign.
+    {"Signed8WithColourTable", 8, Order::big, "PIXELTYPE signedint\n", signedBytes, true},
+    // GDAL 3.6's reader marks bytes signed for the whole word SIGNEDINT alone; a negative no-data value signs
+    // 16-bit samples only.
+    {"Signed8ByItsInitialIsUnsigned", 8, Order::big, "PIXELTYPE SIGNED\n", cycle(8)},
+    {"EightBitsNegativeNoDataIsUnsigned", 8, Order::big, "NODATA_VALUE -1\n", cycle(8)},
 };
 
+const SampleImage& named(const std::string& name) {
+    return *std::find_if(images.begin(), images.end(), [&name](const SampleImage& image) {
+        return image.name == name;
+    });
+}
+
+// Signed bytes from -128 up in three bands, red, green and blue in each row.
+std::vector<std::int32_t> threeBandValues() {
+    std::vector<std::int32_t> values;
+    for (int at = 0; at < int{width * height * 3}; ++at) {
+        values.push_back(at * 17 % 256 - 128);
+    }
+    return values;
+}
+const SampleImage threeSignedBands = {"ThreeSignedBands", 8,     Order::big, "PIXELTYPE SIGNEDINT\n",
+                                      threeBandValues(),  false, 3};
+
 bool isSigned(const SampleImage& image) {
+    if (image.bits == 8) {
+        return image.headerKeys.find("PIXELTYPE SIGNEDINT") != std::string::npos ||
+               image.headerKeys.find("PIXELTYPE signedint") != std::string::npos;
+    }
     return image.headerKeys.find("SIGNEDINT") != std::string::npos ||
            image.headerKeys.find("NODATA_VALUE -") != std::string::npos;
+}
+
+// PNG and PGM have no sign: a signed image goes to TIFF alone, but for a palette image's colours in PNG.
+bool refused(const SampleImage& image, OutputFormat format) {
+    return isSigned(image) && format != OutputFormat::tiff && !(image.colourTable && format == OutputFormat::png);
 }
 
 // The grey a sub-byte index stands for without a colour table: spread so that the top value is white.
@@ -116,11 +154,18 @@ void expectSamples(const DecodedImage& decoded, const SampleImage& image, Output
         return;
     }
     EXPECT_EQ(decoded.bitDepth, 8u);
-    EXPECT_EQ(Bytes(decoded.pixels), Bytes(image.values.begin(), image.values.end())) << "the stored values";
-    if (image.bits == 8 || format == OutputFormat::pgm) {
+    EXPECT_EQ(decoded.signedSamples, isSigned(image) && format == OutputFormat::tiff);
+    // Signed bytes as their codes, two's complement.
+    Bytes codes;
+    for (std::int32_t value : image.values) {
+        codes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+    EXPECT_EQ(Bytes(decoded.pixels), codes) << "the stored values";
+    if (format == OutputFormat::pgm || (image.bits == 8 && !image.colourTable)) {
+        EXPECT_FALSE(decoded.hasPalette);
         return;
     }
-    // Sub-byte samples are indices: into the colour table, or into spread greys.
+    // Sub-byte samples and those of a colour table are indices: into the table, or into spread greys.
     ASSERT_TRUE(decoded.hasPalette);
     std::uint16_t scale = format == OutputFormat::tiff ? 257 : 1;
     for (int index = 0; index < (1 << image.bits); ++index) {
@@ -169,8 +214,8 @@ TEST_P(SampleTest, EveryFormatKeepsTheValuesOrRefusesSignedOnes) {
             arguments.insert(arguments.begin() + 1, "--uncompressed");
         }
         RunResult run = runKaspot(arguments);
-        if (isSigned(image) && format.format != OutputFormat::tiff) {
-            expectOneLineFailure(run, exitUnsupported, "signed 16-bit samples");
+        if (refused(image, format.format)) {
+            expectOneLineFailure(run, exitUnsupported, "signed " + std::to_string(image.bits) + "-bit samples");
             EXPECT_FALSE(exists(output));
             continue;
         }
@@ -209,6 +254,9 @@ std::vector<StretchCase> stretchCases() {
         {"GivenNegativeRange", images[3], "--stretch=-300,1000.5", -300, 1000.5, -9999},
         {"OwnRangeWithoutNoData", images[3], "--stretch", double(*lowest), double(*highest), -9999},
         {"OwnRangeOfFourBits", images[8], "--stretch", 0, 15, -1},
+        // -128 is the no-data value: the own range is that of the others.
+        {"OwnRangeOfSignedBytes", named("Signed8WithNoData"), "--stretch", -127, 127, -128},
+        {"GivenRangeOfSignedBytes", named("Signed8WithNoData"), "--stretch=-100,100", -100, 100, -128},
     };
 }
 
@@ -237,6 +285,24 @@ INSTANTIATE_TEST_SUITE_P(Stretch, StretchTest, ::testing::ValuesIn(stretchCases(
     return std::string(info.param.name);
 });
 
+// A colour table's colours are by stored code, so a signed palette image keeps them in PPM as in PNG.
+TEST(SignedPalette, KeepsItsColoursByStoredCodeInPpm) {
+    TempDir dir;
+    const SampleImage& image = named("Signed8WithColourTable");
+    std::string output = dir.path("out.ppm");
+    RunResult run = runKaspot({"convert", write(dir, image), output});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    DecodedImage decoded = decodeNetpbm(output);
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.pixels.size(), image.values.size() * 3);
+    for (std::size_t at = 0; at < image.values.size(); ++at) {
+        Rgb want = tableColour(image.values[at] & 0xFF);
+        EXPECT_EQ(Bytes(decoded.pixels.begin() + 3 * at, decoded.pixels.begin() + 3 * at + 3),
+                  (Bytes{want.red, want.green, want.blue}))
+            << "value " << image.values[at];
+    }
+}
+
 struct RefusalCase {
     const char* name;
     SampleImage image;
@@ -250,6 +316,9 @@ const RefusalCase refusalCases[] = {
     {"SixteenBitsToPpm", images[0], {}, "ppm", exitUnsupported, "16-bit samples, which PPM"},
     {"SignedToPpm", images[3], {}, "ppm", exitUnsupported, "signed 16-bit samples"},
     {"StretchOfAColourTable", images[9], {"--stretch"}, "png", exitUnsupported, "has a colour table"},
+    {"SignedBytesToPpm", named("Signed8WithNoData"), {}, "ppm", exitUnsupported, "signed 8-bit samples"},
+    {"SignedThreeBandsToPng", threeSignedBands, {}, "png", exitUnsupported, "signed 8-bit samples"},
+    {"StretchOfThreeBands", threeSignedBands, {"--stretch"}, "tif", exitUnsupported, "has three"},
     {"SignedSubByte",
      {"SignedFourBits", 4, Order::big, "PIXELTYPE SIGNEDINT\n", cycle(4)},
      {},
