@@ -121,6 +121,8 @@ WORLD_CASES = [
     ("blw_first", [], {".blw": NORTH_UP, ".bilw": ROTATED, ".wld": BLANKS_AROUND}, ".blw"),
     ("bilw_before_wld", [], {".bilw": ROTATED, ".wld": BLANKS_AROUND}, ".bilw"),
     ("rotated_utm", [], {".blw": ROTATED, ".prj": UTM_33N_PRJ}, ".blw"),
+    # A positive height: GDAL reads a TIFF's negative ModelPixelScale as north-up, so the place is a matrix.
+    ("south_up", [], {".blw": "30\n0\n0\n30\n500015\n5200045\n"}, ".blw"),
     ("five_numbers_passed_over", [], {".blw": "30\n0\n0\n-30\n500015\n", ".wld": ROTATED}, ".wld"),
     ("header_wins", ["XLLCORNER 10", "YLLCORNER 20", "CELLSIZE 2"], {".blw": ROTATED}, "header"),
 ]
