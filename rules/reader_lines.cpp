@@ -59,13 +59,17 @@ std::vector<std::string> quotedWords(const std::string& line, std::string_view s
     return words;
 }
 
-std::vector<std::string> textFileLines(const char* text, std::size_t length, std::size_t mostLines) {
+std::vector<std::string> textFileLines(const char* text, std::size_t length, std::size_t mostLines,
+                                       std::size_t longestLine) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < length && lines.size() < mostLines) {
         std::size_t end = start;
         while (end < length && !isLineBreak(text[end])) {
             ++end;
+        }
+        if (end - start > longestLine) {
+            break;
         }
         std::string line(text + start, end - start);
         line.resize(std::strlen(line.c_str()));  // the line's text ends at a zero byte

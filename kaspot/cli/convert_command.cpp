@@ -94,6 +94,11 @@ void convertToFile(const host::LoadedModule& module, const std::string& imagePat
     if (!warning.empty()) {
         std::cerr << host::printableText(warning) << '\n';
     }
+    if (!geo.placeLeftOut.empty()) {
+        std::cerr << host::printableText("kaspot: warning: " + geo.placeLeftOut + "; " + outputPath +
+                                         " is written without a place")
+                  << '\n';
+    }
 }
 
 void convertToStandardOutput(const host::LoadedModule& module, const ConvertOptions& options, OutputFormat format) {

@@ -160,6 +160,8 @@ ImageFacts headerFacts(const std::string& imagePath, const std::string& header, 
     addSampleFacts(facts, encoding);
     const ImageGeoreference georeference = readGeoreference(imagePath, header, facts.rows.value_or(0), facts.noData);
     facts.transform = georeference.tags.transform;
+    facts.worldFile = georeference.worldFile;
+    facts.placeLeftOut = georeference.placeLeftOut;
     facts.crs = crsFacts(georeference, header);
     return facts;
 }

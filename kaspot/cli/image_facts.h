@@ -37,6 +37,8 @@ struct ImageFacts {
     std::optional<std::uint64_t> expectedFileSize;  // SKIPBYTES + NROWS x TOTALROWBYTES; none when negative
     std::optional<std::uint64_t> actualFileSize;
     std::optional<GeoTransform> transform;  // as kaspot writes GeoTIFF: none without a place
+    std::optional<std::string> worldFile;   // the world file the transform is from; none: the header's keys
+    std::string placeLeftOut;               // why a world file GDAL may read gives no place
     std::optional<CrsFacts> crs;
     std::optional<double> noData;
     std::string noDataWord;              // a no-data value that is no plain number, as written

@@ -223,20 +223,38 @@ std::string sideFilesText(const std::vector<std::string>& paths) {
     return names.empty() ? "none" : names;
 }
 
+// The upper left corner and where it is from, or why there is none.
+std::string originText(const ImageFacts& facts) {
+    if (!facts.transform) {
+        return facts.placeLeftOut.empty() ? "none" : "none (" + kaspotrd::host::printableText(facts.placeLeftOut) + ")";
+    }
+    const GeoTransform& t = *facts.transform;
+    const std::string source =
+        facts.worldFile ? kaspotrd::host::printableText(baseName(*facts.worldFile)) : "the header";
+    return pairText(t[0], t[3]) + ", from " + source;
+}
+
+// The pixel's width and height, and the rotation terms a world file may add.
+std::string pixelSizeText(const std::optional<GeoTransform>& transform) {
+    if (!transform) {
+        return "none";
+    }
+    const GeoTransform& t = *transform;
+    const std::string size = pairText(t[1], t[5]);
+    return t[2] == 0.0 && t[4] == 0.0 ? size : size + ", rotation " + pairText(t[2], t[4]);
+}
+
 void printFacts(const ImageFacts& facts) {
     if (!facts.headerProblem.empty()) {
         std::cout << "header:                  " << kaspotrd::host::printableText(facts.headerProblem) << "\n";
     } else {
-        const GeoTransform* transform = facts.transform ? &*facts.transform : nullptr;
         std::cout << "size:                    " << integerText(facts.columns) << " x " << integerText(facts.rows)
                   << " (columns x rows)\n"
                   << "bands:                   " << integerText(facts.bands) << "\n"
                   << "sample type:             " << sampleTypeText(facts) << "\n"
                   << "layout:                  " << layoutText(facts) << "\n"
-                  << "origin:                  " << (transform ? pairText((*transform)[0], (*transform)[3]) : "none")
-                  << "\n"
-                  << "pixel size:              " << (transform ? pairText((*transform)[1], (*transform)[5]) : "none")
-                  << "\n"
+                  << "origin:                  " << originText(facts) << "\n"
+                  << "pixel size:              " << pixelSizeText(facts.transform) << "\n"
                   << "CRS:                     " << crsText(facts.crs) << "\n"
                   << "no-data:                 " << noDataText(facts) << "\n";
     }
@@ -391,9 +409,15 @@ void writeGeoreference(JsonWriter& json, const ImageFacts& facts) {
         const GeoTransform& t = *facts.transform;
         writePair(json, "origin", t[0], t[3]);
         writePair(json, "pixelSize", t[1], t[5]);
+        writePair(json, "rotation", t[2], t[4]);
     } else {
         json.string("origin", nullptr);
         json.string("pixelSize", nullptr);
+        json.string("rotation", nullptr);
+    }
+    json.string("worldFile", facts.worldFile ? os::pathAsUtf8(*facts.worldFile).c_str() : nullptr);
+    if (!facts.placeLeftOut.empty()) {
+        json.string("placeLeftOut", facts.placeLeftOut.c_str());
     }
     if (facts.crs) {
         json.beginObject("crs");

@@ -47,8 +47,9 @@ std::string infoUsage() {
            "Describes each GeoSPOT image as GDAL reads it through the GeoSPOT driver: its size in columns and rows,\n"
            "bands, sample type and byte order, how its rows lie in the file (LAYOUT, SKIPBYTES, BANDROWBYTES,\n"
            "TOTALROWBYTES, BAND_RGB), the file's size against the size its header expects, its origin and pixel\n"
-           "size, its spatial reference (name and EPSG code), its no-data value and the files found beside it. An\n"
-           "image the module does not recognise or refuses to open is described as far as its header tells.\n"
+           "size and whether they are the header's or a world file's, its spatial reference (name and EPSG code),\n"
+           "its no-data value and the files found beside it. An image the module does not recognise or refuses to\n"
+           "open is described as far as its header tells.\n"
            "A folder stands for the .bil files directly inside it. Several images are described one after the other,\n"
            "each with an 'error:' line when it cannot be read; the exit code is then " +
            std::to_string(exitSuccess) +

@@ -7,11 +7,13 @@
 
 #include "encode/crs_keys.h"
 #include "host/header_check.h"
+#include "host/host_system.h"
 #include "kaspotrd_rules/georeferencing.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/side_files.h"
 #include "kaspotrd_rules/side_paths.h"
 #include "kaspotrd_rules/spatial_keys.h"
+#include "kaspotrd_rules/world_file.h"
 
 namespace kaspot {
 
@@ -56,6 +58,35 @@ void applySpatialReference(const std::string& text, ImageGeoreference& georefere
 bool placesTheImage(const std::vector<rules::ReaderLine>& lines) {
     return rules::readerValue(lines, {"ULXMAP", "ULYMAP", "XLLCORNER", "XLLCENTER", "YLLCORNER", "YLLCENTER"}) !=
            nullptr;
+}
+
+// The place of the first world file beside image that GDAL's reader takes, by the names it tries in their order.
+// A world file it might read otherwise, or one that cannot be read, ends the search with no place: a later name
+// would give another place than GDAL's.
+void readWorldFile(const std::string& image, ImageGeoreference& georeference) {
+    for (const char* extension : rules::worldFileExtensions) {
+        std::optional<std::string> path = rules::existingSidePath(image, extension);
+        if (!path || !kaspotrd::host::system::fileExists(*path)) {
+            continue;
+        }
+        std::string error;
+        std::optional<std::vector<char>> text = kaspotrd::host::readHeaderText(*path, error);
+        if (!text) {
+            georeference.placeLeftOut = "the world file " + *path + " cannot be read or is longer than " +
+                                        std::to_string(rules::maxSideFileBytes) + " bytes";
+            return;
+        }
+        const rules::WorldFile world = rules::readWorldFile(text->data(), text->size() - 1);
+        if (!world.certain) {
+            georeference.placeLeftOut = *path + ": " + world.why;
+            return;
+        }
+        if (world.geoTransform) {
+            georeference.tags.transform = world.geoTransform;
+            georeference.worldFile = *path;
+            return;
+        }
+    }
 }
 
 // GDAL's world file: the pixel's width and rotations, then the centre of the upper left pixel.
@@ -107,6 +138,8 @@ ImageGeoreference readGeoreference(const std::string& imagePath, const std::stri
     const rules::HeaderGeoreferencing keys = rules::readGeoreferencing(lines, static_cast<std::int32_t>(rows));
     if (keys.certain && placesTheImage(lines)) {
         georeference.tags.transform = keys.geoTransform;
+    } else if (keys.certain && !keys.geoTransform) {
+        readWorldFile(imagePath, georeference);
     }
     georeference.tags.noData = noData;
     georeference.spatialReference = rules::spatialReferenceText(sideText(imagePath, ".prj"), header, lines);

@@ -1,6 +1,7 @@
 // What kaspot's outputs keep of an image's place on Earth and its no-data value, read as the GDAL driver reads
-// them (the rules library's georeferencing and spatial keys): the header's georeferencing keys, the ".prj" file
-// beside the image or else the header's own projection lines, NODATA or NODATA_VALUE.
+// them (the rules library's georeferencing, world file and spatial keys): the header's georeferencing keys or
+// else a world file beside the image, the ".prj" file beside the image or else the header's own projection
+// lines, NODATA or NODATA_VALUE.
 #ifndef KASPOT_CONVERT_GEOREFERENCE_H
 #define KASPOT_CONVERT_GEOREFERENCE_H
 
@@ -20,12 +21,16 @@ namespace kaspot {
 
 struct ImageGeoreference {
     GeoTags tags;                                 // the keys filled where GeoTIFF's keys say the reference
+    std::optional<std::string> worldFile;         // the world file the geotransform is from; none: the header's
+    std::string placeLeftOut;                     // why a world file GDAL may read is not: the outputs have no place
     std::optional<std::string> spatialReference;  // its text, as found
     std::optional<CrsReading> crs;                // that text as PROJ reads it, where this build can
 };
 
-// Read from image's header and ".prj" file; whatever is missing or not a plain number stays empty, and so does
-// the geotransform of a header that gives a pixel size without a place. A value in
+// Read from image's header, world file and ".prj" file; whatever is missing or not a plain number stays empty,
+// and so does the geotransform of a header that gives a pixel size without a place. A header without
+// georeferencing keys takes its place from the first world file GDAL's reader takes (".blw", ".bilw", ".wld");
+// one that GDAL might read otherwise, or that cannot be read, gives no place. A value in
 // seconds of arc (Units DS) is scaled to degrees where the reference reads as geographic, and left out where this
 // build cannot tell.
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image);

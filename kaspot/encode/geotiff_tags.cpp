@@ -36,8 +36,10 @@ struct GeoTiffDeleter {
     void operator()(GTIF* keys) const { GTIFFree(keys); }
 };
 
+// Tie point and pixel scale for a north-up transform alone, as GDAL writes them: GDAL reads a negative y scale
+// (a south-up image) as if it were positive, so that place goes into the matrix.
 bool writeTransform(TIFF* tiff, const GeoTransform& transform) {
-    if (transform[2] == 0.0 && transform[4] == 0.0) {
+    if (transform[2] == 0.0 && transform[4] == 0.0 && transform[5] < 0.0) {
         std::array<double, 6> tiepoint = {0, 0, 0, transform[0], transform[3], 0};
         std::array<double, 3> scale = {transform[1], -transform[5], 0};
         return TIFFSetField(tiff, TIFFTAG_GEOTIEPOINTS, 6, tiepoint.data()) == 1 &&

@@ -12,7 +12,8 @@ namespace kaspot {
 void registerGeoTiffTags();
 
 // Into tiff's directory: ModelTiepoint and ModelPixelScale of a north-up geotransform (pixel-is-area, the
-// tiepoint at the upper left corner of the upper left pixel), else ModelTransformation; the keys; GDAL_NODATA.
+// tiepoint at the upper left corner of the upper left pixel), else (rotated or south-up) ModelTransformation;
+// the keys; GDAL_NODATA.
 // Builds without libgeotiff write the no-data tag alone. False when libtiff refuses a tag.
 bool writeGeoTiffTags(TIFF* tiff, const GeoTags& tags);
 

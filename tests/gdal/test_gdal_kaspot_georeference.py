@@ -2,6 +2,7 @@
 (GTiff, PNG, PNM), shows the geotransform, spatial reference and no-data value GDAL shows for the image through
 the GeoSPOT driver. Run with KASPOT_EXECUTABLE naming kaspot and GDAL_DRIVER_PATH the driver's folder."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -107,8 +108,31 @@ CASES = [
     ("own_datum", ["ULXMAP 1.5", "ULYMAP 2.5", "XDIM 0.5", "YDIM 0.5"], 1, {".prj": OWN_DATUM_PRJ}, ["tif"]),
     ("none", [], 1, {}, ["tif", "png", "pgm"]),
 ]
+# World files beside an image whose header has no georeferencing keys: GDAL's reader tries .blw, .bilw, then
+# .wld, and passes over one that is no world file to it (fewer than six numbers).
+NORTH_UP = "30\n0\n0\n-30\n500015\n5200045\n"
+ROTATED = "30\n5\n-4\n-30\n500015\n5200045\n"
+BLANKS_AROUND = "\n  10.5\n\n0\n0\n-10.5\t\n100\n200\nextra lines unread\n"
+# name, header lines beyond the layout, side files, the world file the place is from ("header": the header's).
+WORLD_CASES = [
+    ("blw", [], {".blw": NORTH_UP}, ".blw"),
+    ("bilw", [], {".bilw": ROTATED}, ".bilw"),
+    ("wld", [], {".wld": BLANKS_AROUND, ".prj": UTM_33N_PRJ}, ".wld"),
+    ("blw_first", [], {".blw": NORTH_UP, ".bilw": ROTATED, ".wld": BLANKS_AROUND}, ".blw"),
+    ("bilw_before_wld", [], {".bilw": ROTATED, ".wld": BLANKS_AROUND}, ".bilw"),
+    ("rotated_utm", [], {".blw": ROTATED, ".prj": UTM_33N_PRJ}, ".blw"),
+    # A positive height: GDAL reads a TIFF's negative ModelPixelScale as north-up, so the place is a matrix.
+    ("south_up", [], {".blw": "30\n0\n0\n30\n500015\n5200045\n"}, ".blw"),
+    ("five_numbers_passed_over", [], {".blw": "30\n0\n0\n-30\n500015\n", ".wld": ROTATED}, ".wld"),
+    ("header_wins", ["XLLCORNER 10", "YLLCORNER 20", "CELLSIZE 2"], {".blw": ROTATED}, "header"),
+]
 WORLD_FILE = {"png": ".pgw", "ppm": ".wld", "pgm": ".wld"}
 READERS = {"tif": "GTiff", "png": "PNG", "ppm": "PNM", "pgm": "PNM"}
+
+
+def kaspot_info(path):
+    run = subprocess.run([KASPOT, "info", "--json", path], capture_output=True, text=True, check=True)
+    return json.loads(run.stdout)
 
 
 def run_kaspot(*arguments):
@@ -174,6 +198,46 @@ class OutputsKeepGeoreferencing(TemporaryFolder):
                     if name == "none":
                         self.assertFalse(os.path.exists(side_file(output, ".prj")))
                         self.assertFalse(os.path.exists(side_file(output, WORLD_FILE.get(extension, ".tfw"))))
+
+    def test_a_world_file_gives_the_place_the_driver_shows(self):
+        for name, extra, side_files, source in WORLD_CASES:
+            image = self.write_case(name, extra, 1, side_files)
+            dataset = open_ours(image)
+            transform = list(dataset.GetGeoTransform())
+            with self.subTest(image=name, output="info"):
+                info = kaspot_info(image)
+                self.assertEqual(info["origin"] + info["pixelSize"] + info["rotation"],
+                                 [transform[0], transform[3], transform[1], transform[5], transform[2], transform[4]])
+                wanted_file = None if source == "header" else side_file(image, source)
+                self.assertEqual(info["worldFile"], wanted_file)
+                if wanted_file is not None:
+                    self.assertIn(wanted_file, dataset.GetFileList())
+            for extension in ["tif", "png"]:
+                with self.subTest(image=name, output=extension):
+                    output = os.path.join(self.folder, "%s_%s.%s" % (name, extension, extension))
+                    self.assertEqual(run_kaspot(image, output).stderr, "")
+                    self.check_output(dataset, output, extension)
+
+    def test_a_world_file_gdal_reads_otherwise_gives_no_place(self):
+        # GDAL reads a comma as the decimal point and the number at the start of a line with more after it; kaspot
+        # takes no place rather than risk another, and does not go on to the next name.
+        for name, text in [("comma", "30,5\n0\n0\n-30\n500015\n5200045\n"),
+                           ("trailing_text", "30 m\n0\n0\n-30\n500015\n5200045\n")]:
+            image = self.write_case(name, [], 1, {".blw": text, ".wld": NORTH_UP})
+            self.assertEqual(open_ours(image).GetGeoTransform()[1], 30.5 if name == "comma" else 30)
+            with self.subTest(image=name, output="info"):
+                info = kaspot_info(image)
+                self.assertIsNone(info["origin"])
+                self.assertIn(side_file(image, ".blw"), info["placeLeftOut"])
+            for extension in ["tif", "png"]:
+                with self.subTest(image=name, output=extension):
+                    output = os.path.join(self.folder, "%s_out.%s" % (name, extension))
+                    result = run_kaspot(image, output)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertIn("is written without a place", result.stderr)
+                    dataset = gdal.OpenEx(output, allowed_drivers=[READERS[extension]])
+                    self.assertIsNone(dataset.GetGeoTransform(can_return_null=True))
+                    self.assertFalse(os.path.exists(side_file(output, ".pgw")))
 
     def test_projections_of_no_epsg_code_are_keys(self):
         extra = ["XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30"]

@@ -31,6 +31,7 @@ CASES = [
      {".prj": UTM_33N_PRJ, ".clr": TINTS}),
     ("rgb_321", ["NBANDS 3", "BAND_RGB 321", "TOTALROWBYTES 12", "ULXMAP 100.5", "ULYMAP 200.5", "XDIM 2", "YDIM 3"],
      1, 3, {}),
+    ("rotated_world_file", ["NBITS 8"], 1, 1, {".bilw": "30\n5\n-4\n-30\n500015\n5200045\n"}),
 ]
 
 
@@ -75,6 +76,7 @@ class InfoAgreesWithGdal(TemporaryFolder):
         transform = gdal["geoTransform"]
         self.assertEqual(ours["origin"], [transform[0], transform[3]])
         self.assertEqual(ours["pixelSize"], [transform[1], transform[5]])
+        self.assertEqual(ours["rotation"], [transform[2], transform[4]])
         wkt = gdal.get("coordinateSystem", {}).get("wkt", "")
         self.assertEqual(ours["crs"] is None, wkt == "")
         if wkt:

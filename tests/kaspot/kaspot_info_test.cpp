@@ -125,7 +125,7 @@ const ImageKind imageKinds[] = {
      1,
      {8, false, "big-endian", "Byte"},
      {0, 4, 4, std::nullopt},
-     std::nullopt,
+     Placement{0, 2, 1, -1},  // the world file gives the centre of the upper left pixel
      {nullptr, std::nullopt, std::nullopt},
      {"scene.hdr", "scene.clr", "scene.blw"}},
     {"UInt16LittleEndianPastItsSkipBytes",
@@ -512,7 +512,7 @@ TEST(InfoText, TellsTheImageToItsHolder) {
                            "bands:                   1\n"
                            "sample type:             16-bit signed integer, big-endian (GDAL Int16)\n"
                            "layout:                  BIL, skip 0 bytes, band row 8 bytes, total row 8 bytes\n"
-                           "origin:                  500000, 5200060\n"
+                           "origin:                  500000, 5200060, from the header\n"
                            "pixel size:              30, -30\n"
                            "CRS:                     " +
                            crs +
