@@ -192,7 +192,7 @@ const std::vector<FindingCase> findingCases = {
      {{"IMG.STX", "1 0 10 5.5 3.4\n"}},
      "warning",
      "stx-range",
-     "IMG.STX gives band 1 the range 0 to 10, but its samples run from 0 to 11"},
+     "gives band 1 the range 0 to 10, but its samples run from 0 to 11"},
     {"SixteenBitLittleEndianStatistics",
      smallHeader + "NBITS 16\nBYTEORDER I\n",
      std::string(22, '\0') + "\x01\x01",
@@ -262,6 +262,11 @@ class CheckFinding : public ::testing::TestWithParam<FindingCase> {};
 
 TEST_P(CheckFinding, GivesItsFindingAlone) {
     const FindingCase& c = GetParam();
+#ifdef _WIN32
+    if (std::string(c.code) == "side-file-case") {
+        GTEST_SKIP() << "a file system without letter case shows every reader the side file";
+    }
+#endif
     TempDir dir;
     const std::string image = writeCase(dir, c);
     const bool graver = std::string(c.severity) != "note";
