@@ -14,6 +14,7 @@ from geospot_files import UTM_33N_PRJ, TemporaryFolder, color_file, layout_heade
 gdal.UseExceptions()
 
 KASPOT = os.environ["KASPOT_EXECUTABLE"]
+GEOKEYS = os.environ.get("KASPOT_GEOKEYS") == "1"
 GEOGRAPHIC_PRJ = (
     'GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],'
     'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]\n'
@@ -239,6 +240,7 @@ class OutputsKeepGeoreferencing(TemporaryFolder):
                     self.assertIsNone(dataset.GetGeoTransform(can_return_null=True))
                     self.assertFalse(os.path.exists(side_file(output, ".pgw")))
 
+    @unittest.skipUnless(GEOKEYS, "kaspot is built without GeoTIFF keys")
     def test_projections_of_no_epsg_code_are_keys(self):
         extra = ["XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30"]
         for name, prj in OWN_PROJECTIONS:
@@ -250,6 +252,7 @@ class OutputsKeepGeoreferencing(TemporaryFolder):
                 self.assertFalse(os.path.exists(side_file(output, ".prj")))
                 self.check_output(open_ours(image), output, "tif")
 
+    @unittest.skipUnless(GEOKEYS, "kaspot is built without GeoTIFF keys")
     def test_what_the_keys_do_not_say_goes_beside(self):
         for name, extra, prj in BESIDE:
             with self.subTest(reference=name):
