@@ -14,6 +14,7 @@
 #include "kaspotrd_rules/raster_layout.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/sample_encoding.h"
+#include "kaspotrd_rules/spatial_keys.h"
 
 namespace kaspotrd::host {
 
@@ -330,6 +331,14 @@ bool namesKey(const std::vector<rules::ReaderLine>& lines, const char* key) {
 }
 
 // Whether the header's origin is a pixel's centre or the image's corner, and where GDAL puts the corner.
+std::vector<std::string> lineTexts(const std::vector<rules::ReaderLine>& lines) {
+    std::vector<std::string> texts;
+    for (const rules::ReaderLine& line : lines) {
+        texts.push_back(line.text);
+    }
+    return texts;
+}
+
 void reportOrigin(const std::vector<rules::ReaderLine>& lines, std::int32_t rows, std::vector<Finding>& findings) {
     std::string what;
     if (namesKey(lines, "XLLCORNER") || namesKey(lines, "YLLCORNER")) {
@@ -352,6 +361,9 @@ void reportOrigin(const std::vector<rules::ReaderLine>& lines, std::int32_t rows
         const rules::GeoTransform& transform = *georeferencing.geoTransform;
         what += "; GDAL's reader puts the upper left corner at " + numberText(transform[0]) + ", " +
                 numberText(transform[3]);
+        if (rules::unitsInSecondsOfArc(lineTexts(lines))) {
+            what += " seconds of arc (Units DS), which it shows in degrees where the reference is geographic";
+        }
     }
     addFinding(findings, Severity::note, "origin", what);
 }

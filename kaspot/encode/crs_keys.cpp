@@ -429,25 +429,53 @@ std::vector<GeoKey> keysFor(PJ_CONTEXT* context, const PJ* crs, bool geographic,
 
 bool writesGeoKeys() { return true; }
 
-std::optional<CrsReading> readCrs(const std::string& text) {
+namespace {
+
+Context quietContext() {
     Context context(proj_context_create());
+    if (context) {
+        proj_log_level(context.get(), PJ_LOG_NONE);
+    }
+    return context;
+}
+
+CrsReading readingOf(PJ_CONTEXT* context, const PJ* crs) {
+    const PJ_TYPE type = proj_get_type(crs);
+    CrsReading reading;
+    reading.geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS;
+    reading.name = nameOf(crs);
+    if (reading.geographic || type == PJ_TYPE_PROJECTED_CRS) {
+        reading.epsg = epsgCode(context, crs);
+        reading.keys = keysFor(context, crs, reading.geographic, reading.epsg);
+    }
+    return reading;
+}
+
+}  // namespace
+
+std::optional<CrsReading> readCrs(const std::string& text) {
+    Context context = quietContext();
     if (!context) {
         return std::nullopt;
     }
-    proj_log_level(context.get(), PJ_LOG_NONE);
     Object crs(proj_create_from_wkt(context.get(), text.c_str(), nullptr, nullptr, nullptr));
     if (!crs) {
         return std::nullopt;
     }
-    const PJ_TYPE type = proj_get_type(crs.get());
-    CrsReading reading;
-    reading.geographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS;
-    reading.name = nameOf(crs.get());
-    if (reading.geographic || type == PJ_TYPE_PROJECTED_CRS) {
-        reading.epsg = epsgCode(context.get(), crs.get());
-        reading.keys = keysFor(context.get(), crs.get(), reading.geographic, reading.epsg);
+    return readingOf(context.get(), crs.get());
+}
+
+std::optional<CrsReading> readEpsgCrs(std::uint16_t code) {
+    Context context = quietContext();
+    if (!context) {
+        return std::nullopt;
     }
-    return reading;
+    const std::string name = std::to_string(code);
+    Object crs(proj_create_from_database(context.get(), "EPSG", name.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+    if (!crs) {
+        return std::nullopt;
+    }
+    return readingOf(context.get(), crs.get());
 }
 
 #else
@@ -455,6 +483,8 @@ std::optional<CrsReading> readCrs(const std::string& text) {
 bool writesGeoKeys() { return false; }
 
 std::optional<CrsReading> readCrs(const std::string&) { return std::nullopt; }
+
+std::optional<CrsReading> readEpsgCrs(std::uint16_t) { return std::nullopt; }
 
 #endif
 

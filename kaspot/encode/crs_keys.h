@@ -26,6 +26,9 @@ bool writesGeoKeys();
 // text read as a spatial reference; none when it is not one PROJ reads, or without PROJ.
 std::optional<CrsReading> readCrs(const std::string& text);
 
+// The reference of EPSG's code, as PROJ's database holds it; none without PROJ.
+std::optional<CrsReading> readEpsgCrs(std::uint16_t code);
+
 }  // namespace kaspot
 
 #endif  // KASPOT_ENCODE_CRS_KEYS_H

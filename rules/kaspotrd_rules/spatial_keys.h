@@ -3,6 +3,7 @@
 #ifndef KASPOTRD_RULES_SPATIAL_KEYS_H
 #define KASPOTRD_RULES_SPATIAL_KEYS_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ std::optional<std::string> spatialReferenceText(const std::optional<std::string>
 bool unitsInSecondsOfArc(const std::vector<std::string>& lines);
 
 inline constexpr double secondsOfArcPerDegree = 3600.0;
+
+// The EPSG code of the geographic reference that ESRI's projection lines among lines name, as GDAL reads them
+// (each key the first line that begins with it, split as for Units): Projection GEOGRAPHIC on the datum of the
+// Datum line (WGS84, WGS72, NAD27, NAD83, ED50), or WGS 84 where neither a Datum nor a Spheroid line stands.
+// None for any other projection, datum or spheroid, which PROJ alone must read.
+std::optional<std::uint16_t> projectionLinesGeographicCode(const std::vector<std::string>& lines);
 
 }  // namespace kaspotrd::rules
 

@@ -106,6 +106,12 @@ CASES = [
     ("palette_utm", ["XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30", "NODATA_VALUE 3"], 1,
      {".prj": UTM_33N_PRJ, ".clr": TINTS}, ["tif", "png", "ppm"]),
     ("rgb_321", ["BAND_RGB 321", "ULXMAP 100.5", "ULYMAP 200.5", "XDIM 2", "YDIM 3"], 3, {}, ["tif", "png", "ppm"]),
+    # ESRI's projection lines in the header, the corner and the pixel in seconds of arc (Units DS).
+    ("header_seconds", ["ULXMAP -35999.5", "ULYMAP 179999.5", "XDIM 30", "YDIM 30", "NODATA 0",
+                        "Projection GEOGRAPHIC", "Datum WGS84", "Zunits NO", "Units DS", "Spheroid WGS84",
+                        "Xshift 0.0", "Yshift 0.0", "Parameters"], 1, {}, ["tif", "png", "pgm"]),
+    ("header_nad27", ["XLLCORNER -100", "YLLCORNER 40", "CELLSIZE 0.5", "Projection GEOGRAPHIC", "Datum NAD27",
+                      "Units DD"], 1, {}, ["tif", "png"]),
     ("own_datum", ["ULXMAP 1.5", "ULYMAP 2.5", "XDIM 0.5", "YDIM 0.5"], 1, {".prj": OWN_DATUM_PRJ}, ["tif"]),
     ("none", [], 1, {}, ["tif", "png", "pgm"]),
 ]
@@ -148,7 +154,8 @@ def side_file(output, extension):
 def prj_reference(path):
     reference = osr.SpatialReference()
     with open(path, encoding="ascii") as text:
-        reference.ImportFromESRI([text.read()])
+        # Line by line, as GDAL's readers load a .prj: ESRI's projection lines are read so alone.
+        reference.ImportFromESRI(text.read().splitlines())
     return reference
 
 

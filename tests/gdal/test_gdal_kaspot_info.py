@@ -3,6 +3,7 @@
 it. Run with KASPOT_EXECUTABLE naming kaspot and GDAL_DRIVER_PATH the driver's folder."""
 
 import json
+import math
 import os
 import subprocess
 import unittest
@@ -29,6 +30,10 @@ CASES = [
      {".prj": GEOGRAPHIC_PRJ}),
     ("palette", ["NBITS 8", "XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30"], 1, 1,
      {".prj": UTM_33N_PRJ, ".clr": TINTS}),
+    # ESRI's projection lines in the header, the corner in seconds of arc (Units DS), as a GTOPO30 tile has them.
+    ("geographic_seconds", ["NBITS 8", "NODATA 0", "ULXMAP -35999.5", "ULYMAP 179999.5", "XDIM 30", "YDIM 30",
+                            "Projection GEOGRAPHIC", "Datum WGS84", "Zunits NO", "Units DS", "Spheroid WGS84"], 1, 1,
+     {}),
     ("rgb_321", ["NBANDS 3", "BAND_RGB 321", "TOTALROWBYTES 12", "ULXMAP 100.5", "ULYMAP 200.5", "XDIM 2", "YDIM 3"],
      1, 3, {}),
     ("rotated_world_file", ["NBITS 8"], 1, 1, {".bilw": "30\n5\n-4\n-30\n500015\n5200045\n"}),
@@ -74,9 +79,10 @@ class InfoAgreesWithGdal(TemporaryFolder):
         self.assertEqual(ours["bands"], len(gdal["bands"]))
         self.assertEqual({band["type"] for band in gdal["bands"]}, {ours["sample"]["dataType"]})
         transform = gdal["geoTransform"]
-        self.assertEqual(ours["origin"], [transform[0], transform[3]])
-        self.assertEqual(ours["pixelSize"], [transform[1], transform[5]])
-        self.assertEqual(ours["rotation"], [transform[2], transform[4]])
+        # gdalinfo writes 15 significant digits, kaspot every digit a double needs.
+        wanted = [transform[i] for i in (0, 3, 1, 5, 2, 4)]
+        for got, want in zip(ours["origin"] + ours["pixelSize"] + ours["rotation"], wanted):
+            self.assertTrue(math.isclose(got, want, rel_tol=1e-14, abs_tol=1e-300), "have %r, want %r" % (got, want))
         wkt = gdal.get("coordinateSystem", {}).get("wkt", "")
         self.assertEqual(ours["crs"] is None, wkt == "")
         # Without PROJ kaspot gives the name the text gives, and no code.

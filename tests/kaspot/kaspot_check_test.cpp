@@ -216,6 +216,14 @@ const std::vector<FindingCase> findingCases = {
      "origin",
      "the centre of the upper left pixel (ULXMAP, ULYMAP), half a pixel inside the image's corner; GDAL's reader puts "
      "the upper left corner at 10, 30"},
+    {"OriginInSecondsOfArc",
+     smallHeader + "ULXMAP -35999.5\nULYMAP 179999.5\nXDIM 1\nYDIM 1\nProjection GEOGRAPHIC\nUnits DS\n",
+     counting(12),
+     {},
+     "note",
+     "origin",
+     "GDAL's reader puts the upper left corner at -36000, 180000 seconds of arc (Units DS), which it shows in "
+     "degrees where the reference is geographic"},
     {"JpegSignature",
      smallHeader,
      "\xFF\xD8\xFF" + counting(9),

@@ -99,5 +99,34 @@ TEST(UnitsInSecondsOfArc, TheFirstUnitsLineDecidesByItsSecondWordSplitAtBlanks) 
     EXPECT_TRUE(unitsInSecondsOfArc(textLinesOf(longText + "Units DS\n")));
 }
 
+TEST(ProjectionLinesGeographicCode, NamesTheDatumsGdalReadsAsEpsgCodes) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint16_t> want;
+    };
+    const Case cases[] = {
+        {"Projection GEOGRAPHIC\nDatum WGS84\nZunits NO\nUnits DS\nSpheroid WGS84\nParameters\n", 4326},
+        {"NROWS 3\nProjection GEOGRAPHIC\nDatum NAD27\n", 4267},  // among a header's other lines
+        {"Projection GEOGRAPHIC\nDatum NAD83\n", 4269},
+        {"Projection GEOGRAPHIC\nDatum WGS72\n", 4322},
+        {"Projection GEOGRAPHIC\nDatum ED50\n", 4230},
+        {"projection geographic\ndatum \"nad83\"\n", 4269},                   // letter case aside, quotes lost
+        {"Projection GEOGRAPHIC\nUnits DD\n", 4326},                          // no datum and no spheroid: WGS 84
+        {"Projection GEOGRAPHIC\nDatum NAD27\nDatum WGS84\n", 4267},          // the first Datum line alone
+        {"Projection GEOGRAPHIC\nDatum WGS84\nSpheroid CLARKE1866\n", 4326},  // the datum decides
+        {"Projection GEOGRAPHIC\nProjection UTM\n", 4326},                    // the first Projection line alone
+        {"Projection GEOGRAPHIC\nDatum OSGB36\n", std::nullopt},              // a datum not named here
+        {"Projection GEOGRAPHIC\nSpheroid GRS80\n", std::nullopt},            // a spheroid without a datum
+        {"Projection GEOGRAPHIC\nDatum\n", std::nullopt},
+        {"Projection UTM\nZone 33\nDatum WGS84\n", std::nullopt},
+        {"Projection\tGEOGRAPHIC\n", std::nullopt},  // a tab parts no words here
+        {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\"]]", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(projectionLinesGeographicCode(textLinesOf(c.text)), c.want) << "text: " << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace kaspotrd::rules
