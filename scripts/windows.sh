@@ -80,8 +80,9 @@ wineboot -i >/dev/null 2>&1 || fail "wineboot could not make a prefix"
 native_reference_only='^(ScanDouble\.AgreesWithTheLibraryScanOnTrickyTexts|ScanNumbers\.AgreeWithTheLibraryScanOnRandomTexts)$'
 
 junit="$build/wine-tests.xml"
+# A passed test's output is kept whole (ctest keeps 1 KiB by default), so that its closing line is counted below.
 ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 300 -E "$native_reference_only" \
-    --output-junit "$(pwd)/$junit" | tee "$build/wine-tests.log"
+    --test-output-size-passed 1048576 --output-junit "$(pwd)/$junit" | tee "$build/wine-tests.log"
 
 # Every GoogleTest case must have closed with its own passed (or skipped) line, and there must be some.
 closing=$(grep -c '^100% tests passed, 0 tests failed out of [1-9]' "$build/wine-tests.log" || true)
