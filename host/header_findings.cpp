@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string_view>
 
+#include "host/finding_text.h"
 #include "host/image_findings.h"
 #include "kaspotrd_rules/ascii_case.h"
 #include "kaspotrd_rules/georeferencing.h"
@@ -129,16 +129,6 @@ std::string meantKey(std::string_view key) {
 // Lines that carry no key: comments, and the numbers under a projection's Parameters line.
 bool carriesNoKey(const std::string& word) {
     return word[0] == '#' || word[0] == '!' || word[0] == '/' || rules::plainDecimal(word).has_value();
-}
-
-std::string numberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
-void addFinding(std::vector<Finding>& findings, Severity severity, const char* code, std::string message) {
-    findings.push_back(Finding{severity, code, std::move(message)});
 }
 
 struct KeyLine {
