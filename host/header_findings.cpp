@@ -171,14 +171,17 @@ std::string lineList(const std::vector<KeyLine>& lines) {
 
 std::string shownValue(const std::string& value) { return value.empty() ? "no value" : value; }
 
+// Whether the lines naming a key give it one value.
+bool giveOneValue(const std::vector<KeyLine>& lines) {
+    return std::all_of(lines.begin(), lines.end(),
+                       [&lines](const KeyLine& line) { return line.value == lines.front().value; });
+}
+
 // A key given on several lines with different values: which value each reader takes.
 void reportRepeatedKeys(const std::map<std::string, std::vector<KeyLine>>& keys, const char* text,
                         std::int32_t textLength, std::vector<Finding>& findings) {
     for (const auto& [key, lines] : keys) {
-        const bool alike = std::all_of(lines.begin(), lines.end(), [&](const KeyLine& line) {
-            return line.value == lines.front().value;
-        });
-        if (lines.size() < 2 || alike) {
+        if (lines.size() < 2 || giveOneValue(lines)) {
             continue;
         }
         std::string message = key + " is given on lines " + lineList(lines) + ": GDAL's reader takes the last (" +
