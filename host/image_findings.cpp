@@ -65,10 +65,23 @@ std::optional<std::string> moduleSideFile(const std::string& imagePath, const ch
     return path && system::fileExists(*path) ? path : std::nullopt;
 }
 
-// The colour file the module reads beside imagePath: the first of its extensions that exists.
+bool opensAsRegularFile(const std::string& path) {
+    std::string error;
+    const system::NativeFile file = system::openForReading(path, error);
+    if (file == system::noFile) {
+        return false;
+    }
+    const bool regular = system::regularFileSize(file).has_value();
+    system::closeFile(file);
+    return regular;
+}
+
+// The colour file the module reads beside imagePath: the first of its extensions that opens as a regular file,
+// as the module opens it; another kind of file there counts as absent.
 std::optional<std::string> moduleColourFile(const std::string& imagePath) {
     for (const char* extension : rules::colorTableExtensions) {
-        if (std::optional<std::string> path = moduleSideFile(imagePath, extension)) {
+        std::optional<std::string> path = moduleSideFile(imagePath, extension);
+        if (path && opensAsRegularFile(*path)) {
             return path;
         }
     }

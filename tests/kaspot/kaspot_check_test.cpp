@@ -336,6 +336,18 @@ TEST(CheckColourFile, ShortExactlyWhereTheModuleShowsTheGreyRamp) {
     }
 }
 
+// A .clr that is no regular file is no colour file to the module, which reads the .pal instead.
+TEST(CheckColourFile, AClrThatIsNoRegularFileLeadsToThePal) {
+    TempDir dir;
+    dir.write("img.hdr", smallHeader);
+    const std::string image = dir.write("img.bil", counting(12));
+    ASSERT_TRUE(dir.makeSpecialFile("img.clr"));
+    dir.write("img.pal", colourLines(255));
+    RunResult check = runKaspot({"check", image});
+    EXPECT_NE(check.out.find("img.pal holds 255 colour lines"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("colour-file-unread"), std::string::npos) << check.out;
+}
+
 // The order finding says where GDAL's reader sets another entry than the module takes: its first word read as
 // atoi reads it, so a word that is no number names 0.
 TEST(CheckColourFile, OrderFoundWhereALineNamesAnotherEntryThanItsLine) {
