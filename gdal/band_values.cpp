@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
+#include "kaspotrd_rules/colour_files.h"
 #include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
@@ -18,8 +20,6 @@ namespace {
 // GDAL's own reader reads a header's first 50 lines and stops at a line longer than 1000 bytes.
 constexpr int ehdrHeaderLines = 50;
 constexpr std::size_t ehdrHeaderLineBytes = 1000;
-// The colour values GDAL's reader takes from a ".clr" line: 0 to 65535.
-constexpr int ehdrColourValues = 65536;
 
 // Each line of text as GDAL's reader splits it (CPLReadLineL: a line ends at a line feed, a carriage return or
 // both), until read answers false.
@@ -44,27 +44,15 @@ std::optional<std::string> sideText(const std::string& path) {
     return readSideText(path, error);
 }
 
-// The table GDAL's reader makes of a ".clr" text: each line of at least four words, not begun by "#" or "!",
-// sets the entry of its first number (0 to 65535) to the next three, each as a 16-bit integer; the table runs to
-// the highest entry set, entries not set are (0, 0, 0, 0).
+// The table GDAL's reader makes of a ".clr" text (kaspotrd_rules/colour_files.h).
 GDALColorTable ehdrColourTable(const std::string& text) {
     GDALColorTable table;
-    forEachLine(text, [&table](const char* line) {
-        if (*line == '#' || *line == '!') {
-            return true;
-        }
-        CPLStringList words = wordsOf(line);
-        if (words.size() < 4) {
-            return true;
-        }
-        const int value = std::atoi(words[0]);
-        if (value >= 0 && value < ehdrColourValues) {
-            GDALColorEntry entry{static_cast<short>(std::atoi(words[1])), static_cast<short>(std::atoi(words[2])),
-                                 static_cast<short>(std::atoi(words[3])), 255};
-            table.SetColorEntry(value, &entry);
-        }
-        return true;
-    });
+    const std::vector<rules::ClrEntry> entries = rules::clrEntries(text.data(), text.size());
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const rules::ClrEntry& read = entries[index];
+        GDALColorEntry entry{read.red, read.green, read.blue, read.alpha};
+        table.SetColorEntry(static_cast<int>(index), &entry);
+    }
     return table;
 }
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string_view>
 
+#include "host/finding_text.h"
 #include "host/image_findings.h"
 #include "kaspotrd_rules/ascii_case.h"
 #include "kaspotrd_rules/georeferencing.h"
@@ -132,16 +132,6 @@ bool carriesNoKey(const std::string& word) {
     return word[0] == '#' || word[0] == '!' || word[0] == '/' || rules::plainDecimal(word).has_value();
 }
 
-std::string numberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
-void addFinding(std::vector<Finding>& findings, Severity severity, const char* code, std::string message) {
-    findings.push_back(Finding{severity, code, std::move(message)});
-}
-
 struct KeyLine {
     std::size_t line;  // counted from 1
     std::string value;
@@ -182,14 +172,17 @@ std::string lineList(const std::vector<KeyLine>& lines) {
 
 std::string shownValue(const std::string& value) { return value.empty() ? "no value" : value; }
 
+// Whether the lines naming a key give it one value.
+bool giveOneValue(const std::vector<KeyLine>& lines) {
+    return std::all_of(lines.begin(), lines.end(),
+                       [&lines](const KeyLine& line) { return line.value == lines.front().value; });
+}
+
 // A key given on several lines with different values: which value each reader takes.
 void reportRepeatedKeys(const std::map<std::string, std::vector<KeyLine>>& keys, const char* text,
                         std::int32_t textLength, std::vector<Finding>& findings) {
     for (const auto& [key, lines] : keys) {
-        const bool alike = std::all_of(lines.begin(), lines.end(), [&](const KeyLine& line) {
-            return line.value == lines.front().value;
-        });
-        if (lines.size() < 2 || alike) {
+        if (lines.size() < 2 || giveOneValue(lines)) {
             continue;
         }
         std::string message = key + " is given on lines " + lineList(lines) + ": GDAL's reader takes the last (" +

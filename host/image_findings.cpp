@@ -3,14 +3,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <limits>
-#include <string_view>
 
+#include "host/finding_text.h"
 #include "host/header_check.h"
 #include "host/host_system.h"
 #include "kaspotrd_rules/ascii_case.h"
-#include "kaspotrd_rules/number_scan.h"
+#include "kaspotrd_rules/colour_files.h"
 #include "kaspotrd_rules/raster_layout.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/row_plan.h"
@@ -22,10 +21,6 @@ namespace kaspotrd::host {
 
 namespace {
 
-// The entries a colour table holds, as the module reads them: one a line.
-constexpr std::size_t colourEntries = 256;
-// The colour values GDAL's reader takes from a ".clr" line: 0 to 65535.
-constexpr std::int32_t ehdrColourValues = 65536;
 // The image file's samples are read for a ".stx" this many bytes at a time.
 constexpr std::uint64_t samplePieceBytes = std::uint64_t{1} << 20;
 
@@ -64,26 +59,29 @@ std::string withCase(std::string text, bool capitals) {
     return text;
 }
 
-std::string numberText(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
-void addFinding(std::vector<Finding>& findings, Severity severity, const char* code, std::string message) {
-    findings.push_back(Finding{severity, code, std::move(message)});
-}
-
 // The side file of imagePath with extension that the module reads, when it exists.
 std::optional<std::string> moduleSideFile(const std::string& imagePath, const char* extension) {
     std::optional<std::string> path = rules::existingSidePath(imagePath, extension);
     return path && system::fileExists(*path) ? path : std::nullopt;
 }
 
-// The colour file the module reads beside imagePath: the first of its extensions that exists.
+bool opensAsRegularFile(const std::string& path) {
+    std::string error;
+    const system::NativeFile file = system::openForReading(path, error);
+    if (file == system::noFile) {
+        return false;
+    }
+    const bool regular = system::regularFileSize(file).has_value();
+    system::closeFile(file);
+    return regular;
+}
+
+// The colour file the module reads beside imagePath: the first of its extensions that opens as a regular file,
+// as the module opens it; another kind of file there counts as absent.
 std::optional<std::string> moduleColourFile(const std::string& imagePath) {
     for (const char* extension : rules::colorTableExtensions) {
-        if (std::optional<std::string> path = moduleSideFile(imagePath, extension)) {
+        std::optional<std::string> path = moduleSideFile(imagePath, extension);
+        if (path && opensAsRegularFile(*path)) {
             return path;
         }
     }
@@ -109,43 +107,10 @@ void reportSideCase(const std::string& imagePath, const std::optional<std::strin
                    "folder (GDAL_DISABLE_READDIR_ON_OPEN, web servers); name it " + fileName(*joined));
 }
 
-// The text of a colour table after its "!" comment lines, where the module's entries begin, and how many lines
-// the comments took.
-std::string_view afterComments(std::string_view text, std::size_t& commentLines) {
-    commentLines = 0;
-    while (!text.empty() && text.front() == '!') {
-        const std::size_t lineFeed = text.find('\n');
-        if (lineFeed == std::string_view::npos) {
-            return {};
-        }
-        text.remove_prefix(lineFeed + 1);
-        ++commentLines;
-    }
-    return text;
-}
-
-// The value GDAL's reader sets from a ".clr" line: the first of at least four words of a line not begun by "#"
-// or "!", from 0 to 65535; empty for a line it passes over.
-std::optional<std::int32_t> ehdrColourValue(const std::string& line) {
-    if (line.empty() || line[0] == '#' || line[0] == '!') {
-        return std::nullopt;
-    }
-    const std::vector<std::string> words = rules::quotedWords(line, " \t");
-    std::int32_t value = -1;
-    if (words.size() < 4 || rules::scanLong(words[0].c_str(), value) == nullptr || value < 0 ||
-        value >= ehdrColourValues) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The entries GDAL's reader makes of a ".clr": the highest value its lines name plus one.
-std::int32_t ehdrEntryCount(const std::vector<std::string>& lines) {
-    std::int32_t highest = -1;
-    for (const std::string& line : lines) {
-        highest = std::max(highest, ehdrColourValue(line).value_or(-1));
-    }
-    return highest + 1;
+// The entry GDAL's reader sets from a ".clr" line; empty for a line it passes over.
+std::optional<std::int32_t> clrLineEntry(const std::string& line) {
+    const std::optional<rules::ClrLine> read = rules::readClrLine(line);
+    return read ? std::optional<std::int32_t>(read->entry) : std::nullopt;
 }
 
 // Where GDAL's reader's table of a ".clr" differs from the module's: the module's entry i is its line i after
@@ -153,13 +118,13 @@ std::int32_t ehdrEntryCount(const std::vector<std::string>& lines) {
 // a value.
 std::string clrOrderDifference(const std::vector<std::string>& lines, std::size_t commentLines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::optional<std::int32_t> value = ehdrColourValue(lines[i]);
+        const std::optional<std::int32_t> value = clrLineEntry(lines[i]);
         const std::string where = "line " + std::to_string(commentLines + i + 1);
-        if (i < colourEntries && value != static_cast<std::int32_t>(i)) {
+        if (i < rules::moduleColourEntries && value != static_cast<std::int32_t>(i)) {
             return where + (value ? " names the value " + std::to_string(*value) : std::string(" names no value")) +
                    " where the module takes entry " + std::to_string(i);
         }
-        if (i >= colourEntries && value) {
+        if (i >= rules::moduleColourEntries && value) {
             return where + " names the value " + std::to_string(*value) + ", past the module's 256 entries";
         }
     }
@@ -179,20 +144,27 @@ void reportColourFile(const std::optional<std::string>& path, std::vector<Findin
         return;
     }
     const bool clr = rules::equalsIgnoringAsciiCase(rules::splitPath(*path).extension, ".clr");
-    std::size_t commentLines = 0;
-    const std::string_view entries = afterComments(std::string_view(text->data(), text->size() - 1), commentLines);
-    const auto entryLines = static_cast<std::size_t>(std::count(entries.begin(), entries.end(), '\n'));
-    const std::vector<std::string> lines = rules::textFileLines(entries.data(), entries.size());
-    if (entryLines < colourEntries) {
+    const std::size_t length = text->size() - 1;
+    rules::ModuleColours colours;
+    const std::size_t entryLines = rules::readModuleColours(text->data(), colours);
+    if (entryLines < rules::moduleColourEntries) {
         std::string message = name + " holds " + std::to_string(entryLines) +
                               " colour lines: the module reads 256 in their order and shows the grey ramp for fewer";
-        message += clr ? "; GDAL's reader makes a table of " + std::to_string(ehdrEntryCount(lines)) +
+        message += clr ? "; GDAL's reader makes a table of " +
+                             std::to_string(rules::clrEntries(text->data(), length).size()) +
                              " entries of the values its lines name"
                        : "; GDAL's reader reads no .pal";
         addFinding(findings, Severity::warning, "colour-file-short", message);
         return;
     }
-    if (std::string difference = clrOrderDifference(lines, commentLines); clr && !difference.empty()) {
+    if (!clr) {
+        return;
+    }
+    // 256 entry lines counted: the comment lines before them each end in a line feed.
+    const rules::ModuleEntryLines entries = rules::moduleEntryLines(text->data());
+    const auto entriesLength = length - static_cast<std::size_t>(entries.first - text->data());
+    const std::vector<std::string> lines = rules::textFileLines(entries.first, entriesLength);
+    if (std::string difference = clrOrderDifference(lines, entries.commentLines); !difference.empty()) {
         addFinding(findings, Severity::warning, "colour-file-order",
                    name + ": " + difference + ": GDAL's reader sets each value its lines name, the module takes " +
                        "256 lines in their order, so the two show other colours; write the values 0 to 255, one a " +

@@ -1,13 +1,13 @@
 // Colour table files.
 #include "reader/color_table.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "kaspotrd_rules/number_scan.h"
+#include "kaspotrd_rules/colour_files.h"
 #include "kaspotrd_rules/side_files.h"
 #include "platform/read_only_file.h"
 #include "platform/side_file.h"
@@ -16,19 +16,7 @@ namespace kaspotrd {
 
 namespace {
 
-constexpr std::uint8_t lowByte(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-
-// Scans up to four integers from line, as "%d %d %d %d" does: stops at the first that cannot be read, and
-// may reach past the end of the line.
-void scanEntryLine(const char* line, std::int32_t (&values)[4]) {
-    const char* position = line;
-    for (std::int32_t& value : values) {
-        position = rules::scanLong(position, value);
-        if (position == nullptr) {
-            return;
-        }
-    }
-}
+static_assert(rules::moduleColourEntries == colorTableSize, "the rules read one colour table entry a map entry");
 
 platform::ReadOnlyFile openSideFile(KaFileStream& stream, const char* extension) {
     std::optional<std::string> path = platform::seamSidePath(stream.pathName(), extension);
@@ -45,23 +33,12 @@ void fillGreyRamp(ColorTable& table) {
 }
 
 bool parseColorTable(const char* text, ColorTable& table) {
-    const char* position = text;
-    while (*position == '!') {
-        position = std::strchr(position, '\n');
-        if (position == nullptr) {
-            return false;
-        }
-        ++position;
+    rules::ModuleColours colours;
+    if (rules::readModuleColours(text, colours) != colorTableSize) {
+        return false;
     }
-    std::int32_t values[4] = {0, 0, 0, 0};  // index (unused), red, green, blue, carried from entry to entry
-    for (ColorEntry& entry : table) {
-        scanEntryLine(position, values);
-        entry = ColorEntry{lowByte(values[1]), lowByte(values[2]), lowByte(values[3]), 255};
-        position = std::strchr(position, '\n');
-        if (position == nullptr) {
-            return false;
-        }
-        ++position;
+    for (std::size_t i = 0; i < colorTableSize; ++i) {
+        table[i] = ColorEntry{colours[i].red, colours[i].green, colours[i].blue, 255};
     }
     return true;
 }

@@ -15,9 +15,8 @@ using ColorTable = std::array<ColorEntry, colorTableSize>;
 // Entry i is grey i, with 255 in the fourth byte.
 void fillGreyRamp(ColorTable& table);
 
-// Reads 256 entry lines, each ended by a line feed, into table. False, with table partly written, when fewer
-// than 256 lines are there. A colour a line's scan does not reach keeps the previous entry's value (0 before
-// the first); values outside the signed 32-bit range saturate before their low 8 bits are taken.
+// Reads the 256 entry lines of text into table, as the rules library reads a colour table text
+// (kaspotrd_rules/colour_files.h). False, with table untouched, when fewer than 256 lines are there.
 bool parseColorTable(const char* text, ColorTable& table);
 
 // The colour table text beside the stream's image: its ".clr" file, or the ".pal" file when no ".clr" file

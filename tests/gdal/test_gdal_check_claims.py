@@ -64,6 +64,16 @@ class GdalAloneTakesWhatCheckSays(TemporaryFolder):
         # The module's entry 0 is the first line, (255, 255, 0); GDAL's reader's is the line naming 0.
         self.assertEqual(colours.GetColorEntry(0), (0, 0, 0, 255))
 
+    def test_a_colour_line_names_the_entry_atoi_makes_of_its_first_word(self):
+        for first, entry in (("x", 0), ("4294967299", 3), ("+2", 2)):
+            with self.subTest(first=first):
+                name = f"img{entry}"
+                lines = f"{first} 9 9 9\n" + colour_lines([5])
+                dataset = self.ehdr(self.write(side_files={name + ".clr": lines}, name=name))
+                colours = dataset.GetRasterBand(1).GetColorTable()
+                self.assertEqual(colours.GetCount(), 6)
+                self.assertEqual(colours.GetColorEntry(entry), (9, 9, 9, 255))
+
     def test_a_misspelled_key_is_not_read(self):
         self.assertIsNone(self.ehdr(self.write(HEADER + "NODATA_VAL 7\n")).GetRasterBand(1).GetNoDataValue())
         self.assertEqual(self.ehdr(self.write(HEADER + "NODATA_VALUE 7\n")).GetRasterBand(1).GetNoDataValue(), 7)

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kaspot/support/geospot_images.h"
@@ -333,6 +334,7 @@ TEST(CheckColourFile, ShortExactlyWhereTheModuleShowsTheGreyRamp) {
         {"!a\n!b\n" + colourLines(255), true},
         {colourLines(256, true), false},
         {"!a\n" + colourLines(256, true), false},
+        {colourLines(100) + std::string(1, '\0') + colourLines(256), true},  // the module's text ends at a zero byte
     };
     for (const Table& table : tables) {
         TempDir dir;
@@ -344,6 +346,41 @@ TEST(CheckColourFile, ShortExactlyWhereTheModuleShowsTheGreyRamp) {
         std::optional<JsonValue> info = parseJson(runKaspot({"info", "--json", image}).out);
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ((*info)["module"]["tags"]["colorMap"]["greyRamp"].boolean, table.short_) << table.text.substr(0, 20);
+    }
+}
+
+// A .clr that is no regular file is no colour file to the module, which reads the .pal instead.
+TEST(CheckColourFile, AClrThatIsNoRegularFileLeadsToThePal) {
+    TempDir dir;
+    dir.write("img.hdr", smallHeader);
+    const std::string image = dir.write("img.bil", counting(12));
+    ASSERT_TRUE(dir.makeSpecialFile("img.clr"));
+    dir.write("img.pal", colourLines(255));
+    RunResult check = runKaspot({"check", image});
+    EXPECT_NE(check.out.find("img.pal holds 255 colour lines"), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find("colour-file-unread"), std::string::npos) << check.out;
+}
+
+// The order finding says where GDAL's reader sets another entry than the module takes: its first word read as
+// atoi reads it, so a word that is no number names 0.
+TEST(CheckColourFile, OrderFoundWhereALineNamesAnotherEntryThanItsLine) {
+    const std::string rest = colourLines(256).substr(colourLines(1).size());
+    const std::pair<std::string, bool> tables[] = {
+        {colourLines(256), false},
+        {"x 0 0 0\n" + rest, false},
+        {"4294967296 0 0 0\n" + rest, false},
+        {"+0 0 0 0\n" + rest, false},
+        {"1 0 0 0\n" + rest, true},
+        {colourLines(256) + "300 1 1 1\n", true},
+        {colourLines(256) + "one more\n", false},
+    };
+    for (const auto& [text, order] : tables) {
+        TempDir dir;
+        dir.write("img.hdr", smallHeader);
+        const std::string image = dir.write("img.bil", counting(12));
+        dir.write("img.clr", text);
+        RunResult check = runKaspot({"check", image});
+        EXPECT_EQ(check.out.find("(colour-file-order)") != std::string::npos, order) << text.substr(0, 20) << check.out;
     }
 }
 
