@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "batch/convert_batch.h"
 #include "cli/command_catalog.h"
@@ -108,15 +109,31 @@ void takeSize(ConvertOptions& options, const std::string& value) {
     options.frame.height = numbers->size() == 2 ? std::optional<std::uint32_t>(numbers->back()) : std::nullopt;
 }
 
-// --progress alone, or --progress=line or --progress=json.
+// The forms --progress=FORM names, the first also --progress alone's.
+constexpr std::pair<const char*, ProgressForm> progressForms[] = {{"line", ProgressForm::line},
+                                                                   {"json", ProgressForm::json}};
+
 void takeProgressForm(ConvertOptions& options, const std::string& form) {
-    if (form.empty() || form == "line") {
-        options.progress = ProgressForm::line;
-    } else if (form == "json") {
-        options.progress = ProgressForm::json;
-    } else {
-        usageError("convert", "--progress takes line or json, not " + form);
+    for (const auto& [name, shown] : progressForms) {
+        if (form == name || (form.empty() && shown == progressForms[0].second)) {
+            options.progress = shown;
+            return;
+        }
     }
+    usageError("convert", "--progress takes line or json, not " + form);
+}
+
+OptionText progressOption() {
+    OptionText progress{"--progress", "FORM",
+                        "how progress is shown on standard error: line (the default) redraws one line\n"
+                        "fitted to the terminal when stderr is one and the images hold 16 MiB or more;\n"
+                        "json writes a JSON object a line each second and at the end, always: bytes and\n"
+                        "images done and in all, failures, rate, seconds left and the current image"};
+    progress.valueOptional = true;
+    for (const auto& form : progressForms) {
+        progress.choices.emplace_back(form.first);
+    }
+    return progress;
 }
 
 const OptionTable<ConvertOptions> convertOptions = {
@@ -164,15 +181,7 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;
      }},
-    {{"--progress",
-      "FORM",
-      "how progress is shown on standard error: line (the default) redraws one line\n"
-      "fitted to the terminal when stderr is one and the images hold 16 MiB or more;\n"
-      "json writes a JSON object a line each second and at the end, always: bytes and\n"
-      "images done and in all, failures, rate, seconds left and the current image",
-      {},
-      true},
-     takeProgressForm},
+    {progressOption(), takeProgressForm},
     {{"--no-progress", nullptr, "show no progress"},
      [](ConvertOptions& options, const std::string&) {
          options.progress = ProgressForm::none;
