@@ -177,5 +177,34 @@ TEST(ManualPage, GivesEveryExitCodeWithTheMeaningHelpGives) {
     EXPECT_EQ(manual.exitCodes, help);
 }
 
+// The page's prose sections as the reader sees them, by name: every line that is no request but .B's text.
+std::map<std::string, std::string> manualSections(const std::string& path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << "no manual page at " << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    std::map<std::string, std::string> sections;
+    std::string section;
+    for (const std::string& line : linesOf(text.str())) {
+        if (line.rfind(".SH ", 0) == 0) {
+            section = line.substr(4);
+        } else if (line.rfind(".B ", 0) == 0 || line.rfind(".I ", 0) == 0 || (!line.empty() && line[0] != '.')) {
+            sections[section] += plainRoff(line[0] == '.' ? line.substr(3) : line) + "\n";
+        }
+    }
+    return sections;
+}
+
+// FILES names the module where this build installs it, and EXAMPLES runs every command help lists.
+TEST(ManualPage, NamesTheInstalledModuleAndShowsEveryCommand) {
+    std::map<std::string, std::string> sections = manualSections(KASPOT_MANUAL_PAGE);
+    EXPECT_NE(sections["FILES"].find(KASPOT_INSTALLED_MODULE "\n"), std::string::npos)
+        << "FILES does not name " << KASPOT_INSTALLED_MODULE << ":\n" << sections["FILES"];
+    for (const std::string& command : helpCommands(helpOf({"--help"}))) {
+        EXPECT_NE(sections["EXAMPLES"].find("kaspot " + command + " "), std::string::npos)
+            << "no example of kaspot " << command << ":\n" << sections["EXAMPLES"];
+    }
+}
+
 }  // namespace
 }  // namespace kaspot::testing
