@@ -110,9 +110,11 @@ void convertToStandardOutput(const host::LoadedModule& module, const ConvertOpti
     }
     std::FILE* out = os::binaryStandardOutput();
     ImageProgress progress(options.progress, options.image);
-    convert(*image, conversion, format, out, "standard output", compressionFor(options.compression, 1), progress);
+    // The encoders say "cannot write " and the name: one wording whichever write finds the pipe closed.
+    const std::string name = "to standard output";
+    convert(*image, conversion, format, out, name, compressionFor(options.compression, 1), progress);
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw ExitError(exitOutputFailed, "cannot write standard output: " + os::lastCError());
+        throw ExitError(exitOutputFailed, "cannot write " + name + ": " + os::lastCError());
     }
     progress.finished();
 }

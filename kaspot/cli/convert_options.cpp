@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "batch/convert_batch.h"
 #include "cli/command_catalog.h"
@@ -108,15 +109,31 @@ void takeSize(ConvertOptions& options, const std::string& value) {
     options.frame.height = numbers->size() == 2 ? std::optional<std::uint32_t>(numbers->back()) : std::nullopt;
 }
 
-// --progress alone, or --progress=line or --progress=json.
+// The forms --progress=FORM names, the first also --progress alone's.
+constexpr std::pair<const char*, ProgressForm> progressForms[] = {{"line", ProgressForm::line},
+                                                                   {"json", ProgressForm::json}};
+
 void takeProgressForm(ConvertOptions& options, const std::string& form) {
-    if (form.empty() || form == "line") {
-        options.progress = ProgressForm::line;
-    } else if (form == "json") {
-        options.progress = ProgressForm::json;
-    } else {
-        usageError("convert", "--progress takes line or json, not " + form);
+    for (const auto& [name, shown] : progressForms) {
+        if (form == name || (form.empty() && shown == progressForms[0].second)) {
+            options.progress = shown;
+            return;
+        }
     }
+    usageError("convert", "--progress takes line or json, not " + form);
+}
+
+OptionText progressOption() {
+    OptionText progress{"--progress", "FORM",
+                        "how progress is shown on standard error: line (the default) redraws one line\n"
+                        "fitted to the terminal when stderr is one and the images hold 16 MiB or more;\n"
+                        "json writes a JSON object a line each second and at the end, always: bytes and\n"
+                        "images done and in all, failures, rate, seconds left and the current image"};
+    progress.valueOptional = true;
+    for (const auto& form : progressForms) {
+        progress.choices.emplace_back(form.first);
+    }
+    return progress;
 }
 
 const OptionTable<ConvertOptions> convertOptions = {
@@ -164,15 +181,7 @@ const OptionTable<ConvertOptions> convertOptions = {
      [](ConvertOptions& options, const std::string& path) {
          options.modulePath = path;
      }},
-    {{"--progress",
-      "FORM",
-      "how progress is shown on standard error: line (the default) redraws one line\n"
-      "fitted to the terminal when stderr is one and the images hold 16 MiB or more;\n"
-      "json writes a JSON object a line each second and at the end, always: bytes and\n"
-      "images done and in all, failures, rate, seconds left and the current image",
-      {},
-      true},
-     takeProgressForm},
+    {progressOption(), takeProgressForm},
     {{"--no-progress", nullptr, "show no progress"},
      [](ConvertOptions& options, const std::string&) {
          options.progress = ProgressForm::none;
@@ -262,31 +271,35 @@ ConvertOptions parseConvertOptions(const Arguments& arguments) {
 std::string convertUsage() {
     return usageLines("convert") +
            "Writes IMAGE to OUTPUT in the format that OUTPUT's extension names:\n"
-           "  .png          one band: grey PNG when the colours are the grey ramp (no .clr or .pal file,\n"
-           "                or a table of greys), else palette PNG with the colour table; 16-bit grey\n"
-           "                for unsigned 16-bit samples; three bands: RGB\n"
-           "  .tif, .tiff   one band: grey or palette TIFF as for PNG, 16-bit samples as they are (signed\n"
-           "                ones too); three bands: RGB; with the resolution and its unit\n"
-           "  .ppm          binary RGB; one band of up to 8 bits with the colour table applied\n"
-           "  .pgm          binary grey, one-band images only: the stored sample values (maxval 65535\n"
-           "                for 16-bit samples)\n"
-           "One band may hold samples of 1, 2, 4, 8 or 16 bits, three bands 8-bit samples. Samples of 1, 2\n"
-           "or 4 bits become palette indices, into greys spread from black to white when there is no colour\n"
-           "table. Signed samples (8 or 16 bits) go to TIFF, or to any format with --stretch; a palette image's\n"
-           "colours stand by its stored codes, signed or not, in PNG and PPM too.\n"
-           "OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, .clr or .pal files.\n"
-           "\n"
-           "With --to, every IMAGE goes into the existing FOLDER as its base name with FORMAT's extension; a folder\n"
-           "among the images stands for the .bil files directly inside it. Images are converted side by side; a\n"
-           "failure is named on standard error and the others go on. An output that exists is kept unless\n"
-           "--overwrite is given, and two images of one base name do not share an output: the first is converted.\n"
-           "Exit code " +
-           std::to_string(exitSuccess) + " when every image was converted, " + std::to_string(exitSomeFailed) +
-           " when some were not.\n"
-           "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF cannot), and\n"
-           "not to a terminal unless --force is given. A closed pipe ends kaspot with exit code " +
-           std::to_string(exitOutputFailed) +
-           ".\n"
+           "  .png          one band: grey PNG when the colours are the grey ramp (no .clr\n"
+           "                or .pal file, or a table of greys), else palette PNG with the\n"
+           "                colour table; 16-bit grey for unsigned 16-bit samples; three\n"
+           "                bands: RGB\n"
+           "  .tif, .tiff   one band: grey or palette TIFF as for PNG, 16-bit samples as\n"
+           "                they are (signed ones too); three bands: RGB; with the\n"
+           "                resolution and its unit\n"
+           "  .ppm          binary RGB; one band of up to 8 bits with the colour table\n"
+           "                applied\n"
+           "  .pgm          binary grey, one-band images only: the stored sample values\n"
+           "                (maxval 65535 for 16-bit samples)\n" +
+           helpParagraph("One band may hold samples of 1, 2, 4, 8 or 16 bits, three bands 8-bit samples. Samples "
+                         "of 1, 2 or 4 bits become palette indices, into greys spread from black to white when "
+                         "there is no colour table. Signed samples (8 or 16 bits) go to TIFF, or to any format with "
+                         "--stretch; a palette image's colours stand by its stored codes, signed or not, in PNG and "
+                         "PPM too. OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, "
+                         ".clr or .pal files.") +
+           "\n" +
+           helpParagraph("With --to, every IMAGE goes into the existing FOLDER as its base name with FORMAT's "
+                         "extension; a folder among the images stands for the .bil files directly inside it. Images "
+                         "are converted side by side; a failure is named on standard error and the others go on. An "
+                         "output that exists is kept unless --overwrite is given, and two images of one base name do "
+                         "not share an output: the first is converted. Exit code " +
+                         std::to_string(exitSuccess) + " when every image was converted, " +
+                         std::to_string(exitSomeFailed) + " when some were not.") +
+           helpParagraph("With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF "
+                         "cannot), and not to a terminal unless --force is given. A closed pipe ends kaspot with exit "
+                         "code " +
+                         std::to_string(exitOutputFailed) + ".") +
            "\n"
            "Options:\n" +
            optionHelp(convertOptions);

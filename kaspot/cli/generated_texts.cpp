@@ -143,20 +143,26 @@ std::string valueKind(const OptionText& option) {
     return option.valueIsPath ? "path" : "other";
 }
 
-// The lines of _kaspot_options_NAME and _kaspot_values_NAME.
+// The lines of _kaspot_options_NAME, _kaspot_values_NAME (every option that takes a value) and
+// _kaspot_attached_NAME (those whose value only follows '=': "--progress=json").
 std::string completionOf(const std::string& name, const std::vector<OptionText>& options) {
     std::string names;
     std::string values;
+    std::string attached;
     for (const OptionText& option : options) {
         names += (names.empty() ? "" : " ") + std::string(option.name);
         if (option.shortName != nullptr) {
             names += std::string(" ") + option.shortName;
         }
-        if (option.valueName != nullptr && !option.valueOptional) {
+        if (option.valueName != nullptr) {
             values += (values.empty() ? "" : " ") + std::string(option.name) + "=" + valueKind(option);
         }
+        if (option.valueName != nullptr && option.valueOptional) {
+            attached += (attached.empty() ? "" : " ") + std::string(option.name);
+        }
     }
-    return "_kaspot_options_" + name + "='" + names + "'\n_kaspot_values_" + name + "='" + values + "'\n";
+    return "_kaspot_options_" + name + "='" + names + "'\n_kaspot_values_" + name + "='" + values +
+           "'\n_kaspot_attached_" + name + "='" + attached + "'\n";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "cli/info_options.h"
 
 #include "cli/command_catalog.h"
+#include "cli/option_parser.h"
 #include "system/exit_error.h"
 
 namespace kaspot {
@@ -44,19 +45,19 @@ InfoOptions parseInfoOptions(const Arguments& arguments) {
 
 std::string infoUsage() {
     return usageLines("info") +
-           "Describes each GeoSPOT image as GDAL reads it through the GeoSPOT driver: its size in columns and rows,\n"
-           "bands, sample type and byte order, how its rows lie in the file (LAYOUT, SKIPBYTES, BANDROWBYTES,\n"
-           "TOTALROWBYTES, BAND_RGB), the file's size against the size its header expects, its origin and pixel\n"
-           "size and whether they are the header's or a world file's, its spatial reference (name and EPSG code),\n"
-           "its no-data value and the files found beside it. An image the module does not recognise or refuses to\n"
-           "open is described as far as its header tells.\n"
-           "A folder stands for the .bil files directly inside it. Several images are described one after the other,\n"
-           "each with an 'error:' line when it cannot be read; the exit code is then " +
-           std::to_string(exitSuccess) +
-           " when every image was\n"
-           "described, " +
-           std::to_string(exitSomeFailed) +
-           " when some were not (each also named on standard error).\n"
+           helpParagraph(
+               "Describes each GeoSPOT image as GDAL reads it through the GeoSPOT driver: its size in "
+               "columns and rows, bands, sample type and byte order, how its rows lie in the file (LAYOUT, "
+               "SKIPBYTES, BANDROWBYTES, TOTALROWBYTES, BAND_RGB), the file's size against the size its "
+               "header expects, its origin and pixel size and whether they are the header's or a world file's, its "
+               "spatial reference (name and EPSG code), its "
+               "no-data value and the files found beside it. An image the module does not recognise or "
+               "refuses to open is described as far as its header tells.") +
+           helpParagraph(
+               "A folder stands for the .bil files directly inside it. Several images are described one "
+               "after the other, each with an 'error:' line when it cannot be read; the exit code is then " +
+               std::to_string(exitSuccess) + " when every image was described, " + std::to_string(exitSomeFailed) +
+               " when some were not (each also named on standard error).") +
            "\n"
            "Options:\n" +
            optionHelp(infoOptions);

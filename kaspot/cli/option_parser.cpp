@@ -2,13 +2,14 @@
 #include "cli/option_parser.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kaspot {
 
 namespace {
 
-constexpr std::size_t helpColumn = 24;
 constexpr char helpIndent[] = "      ";
 
 bool looksLikeOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
@@ -97,6 +98,33 @@ Arguments parseArguments(const Arguments& arguments, const std::vector<OptionTex
     return operands;
 }
 
+std::vector<std::string> wrappedWords(const std::string& text, std::size_t room) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t start = text.find_first_not_of(" \n"); start != std::string::npos;) {
+        std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        std::string word = text.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > room) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = text.find_first_not_of(" \n", end);
+    }
+    if (!line.empty() || lines.empty()) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string helpParagraph(const std::string& text) {
+    std::string paragraph;
+    for (const std::string& line : wrappedWords(text, helpWidth)) {
+        paragraph += line + "\n";
+    }
+    return paragraph;
+}
+
 std::string optionHelp(const std::vector<OptionText>& options) {
     std::string help;
     for (const OptionText& option : options) {
@@ -113,14 +141,8 @@ std::string optionHelp(const std::vector<OptionText>& options) {
             lead.clear();
         }
         lead.resize(helpColumn, ' ');
-        const std::string lines = helpWithRange(option);
-        for (std::size_t start = 0;;) {
-            std::size_t end = lines.find('\n', start);
-            help += lead + lines.substr(start, end - start) + "\n";
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
+        for (const std::string& line : wrappedWords(helpWithRange(option), helpWidth - helpColumn)) {
+            help += lead + line + "\n";
             lead = std::string(helpColumn, ' ');
         }
     }

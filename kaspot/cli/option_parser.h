@@ -36,7 +36,7 @@ struct NumberRange {
 struct OptionText {
     const char* name;       // with its dashes: "--level"
     const char* valueName;  // what the help calls the value ("N"); null for an option without one
-    // Its lines in the help, '\n' between them; {low}, {high} and {default} stand for the numbers of range.
+    // Its text in the help, wrapped there ('\n' is a space); {low}, {high} and {default} stand for range's numbers.
     std::string help;
     NumberRange range{};  // for an option that takes a whole number
     // The value only as "--name=VALUE", shown as "--name[=VALUE]": "--name" alone takes an empty one.
@@ -81,8 +81,19 @@ using OptionTable = std::vector<Option<Settings>>;
 Arguments parseArguments(const Arguments& arguments, const std::vector<OptionText>& options, const std::string& command,
                          const std::function<void(std::size_t, const std::string&)>& take);
 
-// The lines of a help text that list options: each option and its value name in a column of 24, its help (with
-// its range's numbers written in) beside it and under it.
+// The widest line of a help, so that an 80-column terminal shows it as written; and the column that lists'
+// texts start in (options, commands, exit codes).
+constexpr std::size_t helpWidth = 79;
+constexpr std::size_t helpColumn = 24;
+
+// text's words, its line breaks taken as spaces, in lines of at most room characters (a longer word alone on one).
+std::vector<std::string> wrappedWords(const std::string& text, std::size_t room);
+
+// text as a paragraph of the help: its words in lines within helpWidth, each ending in a line feed.
+std::string helpParagraph(const std::string& text);
+
+// The lines of a help text that list options: each option and its value name in helpColumn, its help (with its
+// range's numbers written in) beside it and under it, wrapped within helpWidth.
 std::string optionHelp(const std::vector<OptionText>& options);
 
 // value as a whole number within option's range; otherwise a usage error of command, worded as the range's

@@ -1,23 +1,28 @@
 // kaspot's own usage text, and the usage error every command gives.
 #include "cli/command_catalog.h"
+#include "cli/option_parser.h"
 #include "system/exit_error.h"
 
 namespace kaspot {
 
 namespace {
 
-constexpr std::size_t listColumn = 24;
-
-// "  lead  text", text in the list's column, or on the next line there when lead is too long for it.
+// "  lead  text", text in the list's column, or on the next line there when lead is too long for it, wrapped
+// within the help's width.
 std::string listed(const std::string& lead, const std::string& text) {
     std::string line = "  " + lead;
-    if (line.size() + 1 > listColumn) {
+    if (line.size() + 1 > helpColumn) {
         line += "\n";
-        line.resize(line.size() + listColumn - 1, ' ');
+        line.resize(line.size() + helpColumn, ' ');
     } else {
-        line.resize(listColumn - 1, ' ');
+        line.resize(helpColumn, ' ');
     }
-    return line + " " + text + "\n";
+    std::string list;
+    for (const std::string& words : wrappedWords(text, helpWidth - helpColumn)) {
+        list += line + words + "\n";
+        line = std::string(helpColumn, ' ');
+    }
+    return list;
 }
 
 std::string commandList() {
@@ -41,8 +46,9 @@ std::string exitCodeList() {
 }  // namespace
 
 std::string mainUsage() {
-    return "Usage: kaspot COMMAND [OPTION]... ARGUMENT...\n"
-           "Reads GeoSPOT images (.bil with .hdr, optional .clr or .pal) through the kaspotrd80 module.\n"
+    return "Usage: kaspot COMMAND [OPTION]... ARGUMENT...\n" +
+           helpParagraph("Reads GeoSPOT images (.bil with .hdr, optional .clr or .pal) through the kaspotrd80 "
+                         "module.") +
            "\n"
            "Commands:\n" +
            commandList() +
@@ -51,11 +57,10 @@ std::string mainUsage() {
            optionHelp(mainOptions()) +
            "\n"
            "Exit status:\n" +
-           exitCodeList() +
-           "\n"
-           "Run 'kaspot COMMAND --help' for a command's options. The module is found by --module PATH, else the\n"
-           "KASPOT_MODULE environment variable, else kaspotrd80.so beside kaspot, else in the installed library\n"
-           "directory.\n";
+           exitCodeList() + "\n" +
+           helpParagraph("Run 'kaspot COMMAND --help' for a command's options. The module is found by --module "
+                         "PATH, else the KASPOT_MODULE environment variable, else kaspotrd80.so beside kaspot, else "
+                         "in the installed library directory.");
 }
 
 void usageError(const std::string& command, const std::string& problem) {

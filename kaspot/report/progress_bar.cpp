@@ -127,10 +127,10 @@ double bytesPerSecond(const ProgressState& state) {
 
 double secondsLeft(const ProgressState& state) {
     double rate = bytesPerSecond(state);
-    if (rate <= 0) {
+    std::uint64_t rest = state.bytesTotal - std::min(state.bytesDone, state.bytesTotal);
+    if (rate <= 0 || rest == 0) {
         return -1;
     }
-    std::uint64_t rest = state.bytesTotal - std::min(state.bytesDone, state.bytesTotal);
     return static_cast<double>(rest) / rate;
 }
 

@@ -28,7 +28,7 @@ struct ProgressState {
 
 // The bytes done a second, once there has been time to tell; 0 before.
 double bytesPerSecond(const ProgressState& state);
-// The seconds the rest takes at the rate so far; negative when it cannot be told yet.
+// The seconds the rest takes at the rate so far; negative when it cannot be told yet or nothing is left.
 double secondsLeft(const ProgressState& state);
 
 // The line for one image, of fewer than columns characters: its name (its start left out first: "...les/n01.bil"),

@@ -46,6 +46,9 @@ expect "--no-georeference --no-progress" convert --no
 expect "pgm png ppm" convert --to p
 expect "tif tiff" convert --overwrite --to t
 expect "png" convert --to = pn
+expect "json line" convert --progress = ""
+expect "json" convert --progress = j
+expect "" convert --stretch = ""
 expect "" convert --jobs ""
 expect "" nonsense ""
 
@@ -56,6 +59,7 @@ touch "$folder/a.bil" "$folder/B.BIL" "$folder/a.hdr" "$folder/notes.txt" "$fold
 cd "$folder"
 expect "B.BIL a.bil tiles" info ""
 expect "a.bil" convert --to png a
+expect "B.BIL a.bil tiles" convert --progress ""  # its value only follows '='
 expect "kaspotrd80.so" info --module k
 expect "a.bil a.hdr" convert --module a
 

@@ -1,6 +1,6 @@
 // kaspot's manual page, as the build makes it, says what kaspot's --help says: every command's options with
 // their text, ranges and defaults written in, and every exit code with its meaning. Both sides are parsed, so
-// an option or a code that one of them lacks fails.
+// an option or a code that one of them lacks fails. The helps themselves fit an 80-column terminal.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,12 +83,19 @@ std::vector<std::string> helpCommands(const std::string& mainHelp) {
     return commands;
 }
 
+// Each code and its meaning, continued on lines indented 24.
 std::map<int, std::string> helpExitCodes(const std::string& mainHelp) {
     std::map<int, std::string> codes;
+    std::string* meaning = nullptr;
     for (const std::string& line : helpSection(mainHelp, "Exit status:")) {
         std::smatch match;
         if (std::regex_match(line, match, std::regex("^  ([0-9]+) +(.*)$"))) {
-            codes[std::stoi(match[1])] = match[2];
+            meaning = &codes[std::stoi(match[1])];
+            *meaning = match[2];
+        } else if (meaning != nullptr && line.compare(0, 24, std::string(24, ' ')) == 0) {
+            *meaning += " " + trimmed(line);
+        } else {
+            meaning = nullptr;
         }
     }
     return codes;
@@ -175,6 +182,48 @@ TEST(ManualPage, GivesEveryExitCodeWithTheMeaningHelpGives) {
         EXPECT_TRUE(manual.exitCodes.count(code)) << "the manual does not give exit code " << code;
     }
     EXPECT_EQ(manual.exitCodes, help);
+}
+
+// kaspot's help and every command's fit an 80-column terminal: no line wraps there.
+TEST(Help, EveryLineFitsEightyColumns) {
+    std::vector<std::vector<std::string>> helps = {{"--help"}};
+    for (const std::string& command : helpCommands(helpOf({"--help"}))) {
+        helps.push_back({command, "--help"});
+    }
+    for (const std::vector<std::string>& arguments : helps) {
+        for (const std::string& line : linesOf(helpOf(arguments))) {
+            EXPECT_LE(line.size(), 79u) << "kaspot " << arguments.front() << ": " << line;
+        }
+    }
+}
+
+// The page's prose sections as the reader sees them, by name: every line that is no request but .B's text.
+std::map<std::string, std::string> manualSections(const std::string& path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file) << "no manual page at " << path;
+    std::stringstream text;
+    text << file.rdbuf();
+    std::map<std::string, std::string> sections;
+    std::string section;
+    for (const std::string& line : linesOf(text.str())) {
+        if (line.rfind(".SH ", 0) == 0) {
+            section = line.substr(4);
+        } else if (line.rfind(".B ", 0) == 0 || line.rfind(".I ", 0) == 0 || (!line.empty() && line[0] != '.')) {
+            sections[section] += plainRoff(line[0] == '.' ? line.substr(3) : line) + "\n";
+        }
+    }
+    return sections;
+}
+
+// FILES names the module where this build installs it, and EXAMPLES runs every command help lists.
+TEST(ManualPage, NamesTheInstalledModuleAndShowsEveryCommand) {
+    std::map<std::string, std::string> sections = manualSections(KASPOT_MANUAL_PAGE);
+    EXPECT_NE(sections["FILES"].find(KASPOT_INSTALLED_MODULE "\n"), std::string::npos)
+        << "FILES does not name " << KASPOT_INSTALLED_MODULE << ":\n" << sections["FILES"];
+    for (const std::string& command : helpCommands(helpOf({"--help"}))) {
+        EXPECT_NE(sections["EXAMPLES"].find("kaspot " + command + " "), std::string::npos)
+            << "no example of kaspot " << command << ":\n" << sections["EXAMPLES"];
+    }
 }
 
 }  // namespace

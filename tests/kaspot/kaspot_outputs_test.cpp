@@ -520,7 +520,9 @@ TEST(WriteFailures, StandardOutputFailuresAreSaidForEveryFormat) {
         RunResult onPipe = runWithOutput({"convert", "--to", f.extension, image, "-"}, ends[1]);
         ::close(ends[1]);
         EXPECT_EQ(onPipe.exitCode, exitOutputFailed) << format << ": " << onPipe.err;
-        EXPECT_EQ(onPipe.err, "kaspot: cannot write standard output: Broken pipe\n") << format << " to a closed pipe";
+        // The one line the manual names, whichever layer finds the pipe closed.
+        EXPECT_EQ(onPipe.err, "kaspot: cannot write to standard output: Broken pipe\n")
+            << format << " to a closed pipe";
     }
 }
 

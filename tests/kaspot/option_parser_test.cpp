@@ -290,11 +290,28 @@ TEST(OptionHelp, LinesUpTheOptionsAndTheirHelp) {
     };
     EXPECT_EQ(optionHelp(options),
               "      --json            print JSON\n"
-              "      --level N         the level,\n"
-              "                        6 by default\n"
+              "      --level N         the level, 6 by default\n"
               "      --a-very-long-option VALUE\n"
               "                        on the next line\n"
               "      --long-one VALUE  two blanks apart\n");
+}
+
+// A help longer than the room beside its column is wrapped at its words, its line breaks taken as spaces, so
+// that no line passes 79 characters: an 80-column terminal shows it as written.
+TEST(OptionHelp, WrapsTheHelpWithinEightyColumns) {
+    std::vector<OptionText> options = {
+        {"--stretch", "MIN,MAX",
+         "write one band as 8-bit greys, MIN to black and MAX to white, clamped; without\n"
+         "MIN,MAX the image's own lowest and highest samples"},
+        {"--word", nullptr, "an-unbroken-word-longer-than-the-room-beside-the-column-stands-on-its-own-line then"},
+    };
+    EXPECT_EQ(optionHelp(options),
+              "      --stretch MIN,MAX\n"
+              "                        write one band as 8-bit greys, MIN to black and MAX to\n"
+              "                        white, clamped; without MIN,MAX the image's own lowest\n"
+              "                        and highest samples\n"
+              "      --word            an-unbroken-word-longer-than-the-room-beside-the-column-stands-on-its-own-line\n"
+              "                        then\n");
 }
 
 struct Counted {
@@ -322,8 +339,7 @@ OptionTable<Counted> countOption(Refusal refusal) {
 // own words.
 TEST(OptionRange, TheHelpStatesTheRangeTheParserChecks) {
     EXPECT_EQ(optionHelp(countOption(Refusal::quoted)),
-              "      --count N         2 to 17;\n"
-              "                        4 by default\n");
+              "      --count N         2 to 17; 4 by default\n");
     const NumberCase cases[] = {
         {"2", Refusal::quoted, nullptr, 2},
         {"17", Refusal::quoted, nullptr, 17},

@@ -100,6 +100,14 @@ TEST(ProgressLine, JsonCarriesEveryCount) {
               "{\"bytesDone\":5000000000,\"bytesTotal\":6000000000,\"imagesDone\":3,\"imagesTotal\":8,"
               "\"failures\":2,\"bytesPerSecond\":500000000,\"secondsLeft\":2,"
               "\"current\":\"tiles/north-west.bil\",\"finished\":false}");
+    // Nothing left after more than a second: no time left to tell, as before the first second.
+    ProgressState done = midBatch();
+    done.bytesDone = done.bytesTotal;
+    done.imagesDone = done.imagesTotal;
+    EXPECT_EQ(progressJson(done, true),
+              "{\"bytesDone\":200000000,\"bytesTotal\":200000000,\"imagesDone\":8,\"imagesTotal\":8,"
+              "\"failures\":2,\"bytesPerSecond\":20000000,\"secondsLeft\":null,"
+              "\"current\":\"tiles/north-west.bil\",\"finished\":true}");
     ProgressState none;
     EXPECT_EQ(progressJson(none, true),
               "{\"bytesDone\":0,\"bytesTotal\":0,\"imagesDone\":0,\"imagesTotal\":0,\"failures\":0,"
