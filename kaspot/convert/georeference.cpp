@@ -52,12 +52,15 @@ void applySpatialReference(const std::string& text, ImageGeoreference& georefere
     if (crs) {
         georeference.tags.keys = crs->keys;
     }
-    if (!georeference.tags.transform || !rules::unitsInSecondsOfArc(rules::textFileLines(text.data(), text.size()))) {
+    const std::vector<std::string> lines = rules::textFileLines(text.data(), text.size());
+    if (!georeference.tags.transform || !rules::unitsInSecondsOfArc(lines)) {
         return;
     }
-    if (!crs) {
+    // A build without PROJ still tells ESRI's geographic projection lines.
+    const bool geographic = crs ? crs->geographic : rules::projectionLinesGeographicCode(lines).has_value();
+    if (!crs && !geographic) {
         georeference.tags.transform.reset();
-    } else if (crs->geographic) {
+    } else if (geographic) {
         for (double& term : *georeference.tags.transform) {
             term /= rules::secondsOfArcPerDegree;
         }
