@@ -174,8 +174,9 @@ std::string shownValue(const std::string& value) { return value.empty() ? "no va
 
 // Whether the lines naming a key give it one value.
 bool giveOneValue(const std::vector<KeyLine>& lines) {
-    return std::all_of(lines.begin(), lines.end(),
-                       [&lines](const KeyLine& line) { return line.value == lines.front().value; });
+    return std::all_of(lines.begin(), lines.end(), [&lines](const KeyLine& line) {
+        return line.value == lines.front().value;
+    });
 }
 
 // A key given on several lines with different values: which value each reader takes.
@@ -323,15 +324,17 @@ bool namesKey(const std::vector<rules::ReaderLine>& lines, const char* key) {
     });
 }
 
-// Whether the header's origin is a pixel's centre or the image's corner, and where GDAL puts the corner.
+// The lines' texts, as the spatial keys take them.
 std::vector<std::string> lineTexts(const std::vector<rules::ReaderLine>& lines) {
     std::vector<std::string> texts;
+    texts.reserve(lines.size());
     for (const rules::ReaderLine& line : lines) {
         texts.push_back(line.text);
     }
     return texts;
 }
 
+// Whether the header's origin is a pixel's centre or the image's corner, and where GDAL puts the corner.
 void reportOrigin(const std::vector<rules::ReaderLine>& lines, std::int32_t rows, std::vector<Finding>& findings) {
     std::string what;
     if (namesKey(lines, "XLLCORNER") || namesKey(lines, "YLLCORNER")) {

@@ -128,8 +128,8 @@ void addLayoutFacts(ImageFacts& facts, const std::string& header) {
         rules::findLong("BAND_RGB", header.data(), length, code);
         facts.bandOrder = code;
     }
-    const std::int64_t expected = std::int64_t{facts.layout.skipBytes} +
-                                  std::int64_t{facts.layout.height} * std::int64_t{facts.layout.totalRowBytes};
+    const std::int64_t rowsBytes = std::int64_t{facts.layout.height} * facts.layout.totalRowBytes;
+    const std::int64_t expected = rowsBytes + facts.layout.skipBytes;
     if (expected >= 0) {
         facts.expectedFileSize = static_cast<std::uint64_t>(expected);
     }

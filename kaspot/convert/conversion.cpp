@@ -96,8 +96,8 @@ private:
             image_.stream().placeAt(*offset);
             return true;
         }
-        for (std::uint32_t row = number < next_ ? 0 : next_; row < number; ++row) {
-            if (!readInto(row, buffer_.data(), buffer_.size())) {
+        for (std::uint32_t passed = number < next_ ? 0 : next_; passed < number; ++passed) {
+            if (!readInto(passed, buffer_.data(), buffer_.size())) {
                 return false;
             }
         }

@@ -135,6 +135,18 @@ void addSideOutput(std::vector<SideOutput>& outputs, const std::string& output, 
     }
 }
 
+// The transform of an output of width by height pixels made of window.
+void frameTransform(GeoTransform& t, const PixelWindow& window, std::uint32_t width, std::uint32_t height) {
+    t[0] += window.x * t[1] + window.y * t[2];
+    t[3] += window.x * t[4] + window.y * t[5];
+    const double columnScale = double(window.width) / width;
+    const double rowScale = double(window.height) / height;
+    t[1] *= columnScale;
+    t[4] *= columnScale;
+    t[2] *= rowScale;
+    t[5] *= rowScale;
+}
+
 }  // namespace
 
 ImageGeoreference readGeoreference(const kaspotrd::host::OpenedImage& image) {
@@ -165,18 +177,9 @@ ImageGeoreference readGeoreference(const std::string& imagePath, const std::stri
 
 void frameGeoreference(ImageGeoreference& georeference, const PixelWindow& window, std::uint32_t width,
                        std::uint32_t height) {
-    if (!georeference.tags.transform) {
-        return;
+    if (georeference.tags.transform.has_value()) {
+        frameTransform(georeference.tags.transform.value(), window, width, height);
     }
-    GeoTransform& t = *georeference.tags.transform;
-    t[0] += window.x * t[1] + window.y * t[2];
-    t[3] += window.x * t[4] + window.y * t[5];
-    const double columnScale = double(window.width) / width;
-    const double rowScale = double(window.height) / height;
-    t[1] *= columnScale;
-    t[4] *= columnScale;
-    t[2] *= rowScale;
-    t[5] *= rowScale;
 }
 
 std::vector<SideOutput> sideOutputsFor(const std::string& output, OutputFormat format,
