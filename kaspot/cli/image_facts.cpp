@@ -69,11 +69,10 @@ std::string wktName(const std::string& text) {
 }
 
 // The name of the spatial reference text: PROJ's, else the WKT's own, else what an ESRI projection line says.
-std::string crsName(const ImageGeoreference& georeference) {
+std::string crsName(const ImageGeoreference& georeference, const std::string& text) {
     if (georeference.crs && !georeference.crs->name.empty()) {
         return georeference.crs->name;
     }
-    const std::string& text = *georeference.spatialReference;
     std::string name = wktName(text);
     if (name.empty()) {
         const std::vector<rules::ReaderLine> lines = rules::readerLines(text.data(), text.size());
@@ -86,10 +85,11 @@ std::optional<CrsFacts> crsFacts(const ImageGeoreference& georeference, const st
     if (!georeference.spatialReference) {
         return std::nullopt;
     }
+    const std::string& text = *georeference.spatialReference;
     CrsFacts crs;
-    crs.name = crsName(georeference);
+    crs.name = crsName(georeference, text);
     crs.epsg = georeference.crs ? georeference.crs->epsg : std::nullopt;
-    crs.fromHeader = *georeference.spatialReference == header;
+    crs.fromHeader = text == header;
     return crs;
 }
 

@@ -27,7 +27,8 @@ std::string noDataText(double value) {
 
 std::optional<std::uint8_t> noDataSample(const std::optional<double>& noData, bool signedSamples) {
     const double lowest = signedSamples ? -128.0 : 0.0;
-    if (!noData || !(*noData >= lowest && *noData <= lowest + 255.0) || std::floor(*noData) != *noData) {
+    if (!noData || *noData < lowest || *noData > lowest + 255.0 || std::isnan(*noData) ||
+        std::floor(*noData) != *noData) {
         return std::nullopt;
     }
     // A signed value's code is its two's complement: -1 is stored as 255.
