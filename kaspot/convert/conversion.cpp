@@ -311,14 +311,20 @@ SampleLayout codeLayout(const host::OpenedImage& opened, const SamplePlan& sampl
     return layout;
 }
 
-// The resolutions of an output of shape made of window: a pixel covers as much more as fewer of them cover it.
+// A resolution of pixels of an output side made of a window's side: a pixel covers as much more as fewer of
+// them cover it.
+std::optional<float> scaledResolution(std::optional<float> resolution, std::uint32_t outputSide,
+                                      std::uint32_t windowSide) {
+    if (!resolution) {
+        return std::nullopt;
+    }
+    return static_cast<float>(double(*resolution) * outputSide / windowSide);
+}
+
+// The resolutions of an output of shape made of window.
 void scaleResolution(const PixelWindow& window, RasterShape& shape) {
-    if (shape.xResolution) {
-        *shape.xResolution = static_cast<float>(double(*shape.xResolution) * shape.width / window.width);
-    }
-    if (shape.yResolution) {
-        *shape.yResolution = static_cast<float>(double(*shape.yResolution) * shape.height / window.height);
-    }
+    shape.xResolution = scaledResolution(shape.xResolution, shape.width, window.width);
+    shape.yResolution = scaledResolution(shape.yResolution, shape.height, window.height);
 }
 
 }  // namespace
