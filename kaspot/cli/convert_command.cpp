@@ -112,7 +112,7 @@ void convertToStandardOutput(const host::LoadedModule& module, const ConvertOpti
     ImageProgress progress(options.progress, options.image);
     convert(*image, conversion, format, out, "standard output", compressionFor(options.compression, 1), progress);
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw ExitError(exitOutputFailed, "cannot write standard output: " + os::lastCError());
+        throw standardOutputFailure(os::lastCError());
     }
     progress.finished();
 }

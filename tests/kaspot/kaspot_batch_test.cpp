@@ -42,8 +42,7 @@ std::size_t timesIn(const std::string& text, const std::string& part) {
 }
 
 // One line of err gives reason, and it names image once (named times where the output's path is the image's).
-void expectReported(const RunResult& run, const std::string& image, const std::string& reason,
-                    std::size_t named = 1) {
+void expectReported(const RunResult& run, const std::string& image, const std::string& reason, std::size_t named = 1) {
     std::vector<std::string> found;
     for (const std::string& line : lines(run.err)) {
         if (line.rfind("kaspot: ", 0) == 0 && line.find(reason) != std::string::npos) {
@@ -151,7 +150,8 @@ TEST(Batch, EachLineNamesItsImageOnce) {
     }
     expectReported(run, listedPath(dir.path("in"), "palette.bil"), "exists already");
 
-    RunResult stretched = runKaspot({"convert", "--to", "png", "--stretch", "--overwrite", palette.path, dir.path("out")});
+    RunResult stretched =
+        runKaspot({"convert", "--to", "png", "--stretch", "--overwrite", palette.path, dir.path("out")});
     EXPECT_EQ(stretched.exitCode, exitSomeFailed);
     expectReported(stretched, palette.path, "has a colour table, whose colours it would lose");
 }
