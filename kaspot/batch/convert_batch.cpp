@@ -87,6 +87,26 @@ std::vector<Job> planJobs(const std::vector<ListedImage>& listed, const BatchOpt
     return jobs;
 }
 
+// Whether message names image: its path as a word, after the start or a space and before the end, a space or
+// one of : , ; ' (a longer path that begins with it is another file).
+bool namesImage(const std::string& message, const std::string& image) {
+    for (std::size_t at = message.find(image); at != std::string::npos; at = message.find(image, at + 1)) {
+        std::size_t end = at + image.size();
+        bool startsWord = at == 0 || message[at - 1] == ' ';
+        bool endsWord = end == message.size() || std::string(" :,;'").find(message[end]) != std::string::npos;
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A batch's line about image: the message as the one-image form gives it where it names the image, else the
+// message after the image's name.
+std::string reportLine(const std::string& image, const std::string& message) {
+    return namesImage(message, image) ? "kaspot: " + message : "kaspot: " + image + ": " + message;
+}
+
 // One image's rows counted into the batch's bytes, never beyond the image file's size.
 class BatchRows : public RowProgress {
 public:
@@ -136,7 +156,7 @@ bool convertJob(const Job& job, const ConvertOne& convert, unsigned imagesAtOnce
     });
     progress.imageDone(job.bytes, rows.counted(), !failure.empty());
     if (!failure.empty()) {
-        progress.message("kaspot: " + job.image + ": " + failure);
+        progress.message(reportLine(job.image, failure));
     }
     return failure.empty();
 }
@@ -186,7 +206,7 @@ int convertBatch(const std::vector<std::string>& operands, const BatchOptions& o
         Progress progress(options.progress, true, runnable.size(), totalBytes);
         for (const Job& job : jobs) {
             if (!job.problem.empty()) {
-                progress.message("kaspot: " + job.image + ": " + job.problem);
+                progress.message(reportLine(job.image, job.problem));
             }
         }
         failed = runJobs(runnable, jobsAtOnce(options.jobs, runnable.size()), convert, progress);

@@ -68,7 +68,7 @@ void print(const CheckReport& report, bool json) {
         printText(report);
     }
     if (!std::cout.flush()) {
-        throw ExitError(exitOutputFailed, "cannot write to standard output");
+        throw standardOutputFailure(os::lastCError());
     }
 }
 

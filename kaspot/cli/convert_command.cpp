@@ -114,7 +114,7 @@ void convertToStandardOutput(const host::LoadedModule& module, const ConvertOpti
     const std::string name = "to standard output";
     convert(*image, conversion, format, out, name, compressionFor(options.compression, 1), progress);
     if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        throw ExitError(exitOutputFailed, "cannot write " + name + ": " + os::lastCError());
+        throw standardOutputFailure(os::lastCError());
     }
     progress.finished();
 }

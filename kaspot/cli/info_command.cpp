@@ -477,7 +477,7 @@ void print(const InfoReport& report, const InfoOptions& options, bool withError)
         printText(report, options.moduleDetails, withError);
     }
     if (!std::cout.flush()) {
-        throw ExitError(exitOutputFailed, "cannot write to standard output");
+        throw standardOutputFailure(os::lastCError());
     }
 }
 

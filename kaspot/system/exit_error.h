@@ -69,6 +69,11 @@ private:
     ExitCode code_;
 };
 
+// A write to standard output that failed, in the one wording every command gives; reason is the system's.
+inline ExitError standardOutputFailure(const std::string& reason) {
+    return ExitError(exitOutputFailed, "cannot write to standard output: " + reason);
+}
+
 }  // namespace kaspot
 
 #endif  // KASPOT_SYSTEM_EXIT_ERROR_H

@@ -39,6 +39,14 @@ def with_no_data(samples, no_data):
     return grid.ravel()
 
 
+def ramp(sign=1):
+    """2 a column and 12 a row: at the fractional frames many means fall on a half exactly, where the rounding
+    follows GDAL's arithmetic rather than the exact mean. With no-data, some of it is in the image: GDAL weighs a
+    mean otherwise where none is (docs/kaspot.md)."""
+    rows, columns = numpy.mgrid[0:ROWS, 0:COLUMNS]
+    return (sign * (2 * columns + 12 * rows)).ravel()
+
+
 def packed(samples, bits):
     """Samples of bits bits, the first in a byte's high bits, each row filled up to a byte."""
     per_byte = 8 // bits
@@ -81,6 +89,16 @@ IMAGES = {
          "XDIM 1", "YDIM 1"],
         padded_rows(values(0, 255, COLUMNS * ROWS, 8), 5, 2, 2),
         {}, ["tif"], "average"),
+    "byte_ramp": (
+        ["NBITS 8"], bytes(ramp().astype(numpy.uint8)), {}, ["tif"], "average"),
+    "uint16_ramp": (
+        ["NBITS 16", "BYTEORDER M"], b"".join(struct.pack(">H", int(v)) for v in ramp()), {}, ["tif"], "average"),
+    "uint16_ramp_no_data": (
+        ["NBITS 16", "BYTEORDER M", "NODATA 9"], b"".join(struct.pack(">H", int(v)) for v in with_no_data(ramp(), 9)),
+        {}, ["tif"], "average"),
+    "int16_ramp_no_data": (
+        ["NBITS 16", "BYTEORDER M", "PIXELTYPE SIGNEDINT", "NODATA -9999"],
+        b"".join(struct.pack(">h", int(v)) for v in with_no_data(ramp(-1), -9999)), {}, ["tif"], "average"),
     "palette": (
         ["NBITS 8", "XLLCORNER 500000", "YLLCORNER 5200000", "CELLSIZE 30"],
         bytes(values(0, 255, COLUMNS * ROWS, 4).astype(numpy.uint8)),

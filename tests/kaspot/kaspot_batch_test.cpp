@@ -33,21 +33,24 @@ std::vector<std::string> lines(const std::string& text) {
     return found;
 }
 
-// The lines of err that report image, "kaspot: IMAGE: ...".
-std::vector<std::string> reportsOf(const std::string& err, const std::string& image) {
+std::size_t timesIn(const std::string& text, const std::string& part) {
+    std::size_t times = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++times;
+    }
+    return times;
+}
+
+// One line of err gives reason, and it names image once (named times where the output's path is the image's).
+void expectReported(const RunResult& run, const std::string& image, const std::string& reason, std::size_t named = 1) {
     std::vector<std::string> found;
-    for (const std::string& line : lines(err)) {
-        if (line.rfind("kaspot: " + image + ": ", 0) == 0) {
+    for (const std::string& line : lines(run.err)) {
+        if (line.rfind("kaspot: ", 0) == 0 && line.find(reason) != std::string::npos) {
             found.push_back(line);
         }
     }
-    return found;
-}
-
-void expectReported(const RunResult& run, const std::string& image, const std::string& reason) {
-    std::vector<std::string> found = reportsOf(run.err, image);
-    ASSERT_EQ(found.size(), 1u) << image << " in:\n" << run.err;
-    EXPECT_NE(found.front().find(reason), std::string::npos) << found.front();
+    ASSERT_EQ(found.size(), 1u) << reason << " in:\n" << run.err;
+    EXPECT_EQ(timesIn(found.front(), image), named) << image << " in: " << found.front();
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -118,6 +121,41 @@ TEST(Batch, AFolderOfGoodAndBadImages) {
     EXPECT_EQ(snapshot(dir.path("tiles")), inputs) << "the inputs are unchanged";
 }
 
+// Each kind of message a conversion can end with names the image once in a batch's line, wherever the message
+// puts its name: first, after it a colon, or within the sentence.
+TEST(Batch, EachLineNamesItsImageOnce) {
+    struct Refused {
+        const char* name;
+        const char* header;
+        std::size_t bytes;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {"signed", "NCOLS 2\nNROWS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\n", 4, "which PNG cannot hold"},
+        {"no_data_word", "NCOLS 2\nNROWS 1\nNBITS 16\nNODATA abc\n", 4, "which is no plain number"},
+        {"band_sequential", "NCOLS 2\nNROWS 1\nNBANDS 3\nLAYOUT BSQ\n", 6, ": LAYOUT BSQ lays its samples out"},
+        {"wrong_length", "NCOLS 7\nNROWS 5\n", 4, "does not describe a file of 4 bytes"},
+    };
+    TempDir dir;
+    WrittenImage palette = writeOneBand(dir, "in/palette", {});
+    for (const Refused& image : refused) {
+        dir.write(std::string("in/") + image.name + ".hdr", image.header);
+        dir.write(std::string("in/") + image.name + ".bil", Bytes(image.bytes, 1));
+    }
+    dir.write("out/palette.png", "an earlier picture");
+    RunResult run = runKaspot({"convert", "--to", "png", dir.path("in"), dir.path("out")});
+    EXPECT_EQ(run.exitCode, exitSomeFailed);
+    for (const Refused& image : refused) {
+        expectReported(run, listedPath(dir.path("in"), std::string(image.name) + ".bil"), image.reason);
+    }
+    expectReported(run, listedPath(dir.path("in"), "palette.bil"), "exists already");
+
+    RunResult stretched =
+        runKaspot({"convert", "--to", "png", "--stretch", "--overwrite", palette.path, dir.path("out")});
+    EXPECT_EQ(stretched.exitCode, exitSomeFailed);
+    expectReported(stretched, palette.path, "has a colour table, whose colours it would lose");
+}
+
 TEST(Batch, ImagesNamedOneByOneBesideAFolder) {
     TempDir dir;
     WrittenImage relief = writeOneBand(dir, "a/relief", {});
@@ -171,7 +209,7 @@ TEST(Batch, TwoImagesOfOneNameDoNotShareAnOutput) {
     RunResult run = runKaspot({"convert", "--to", "png", first.path, second.path, dir.path("out")});
     EXPECT_EQ(run.exitCode, exitSomeFailed);
     expectReported(run, second.path, "is the output of " + first.path + " already");
-    EXPECT_TRUE(reportsOf(run.err, first.path).empty()) << run.err;
+    EXPECT_EQ(lines(run.err).size(), 2u) << "the second image's line and the summary only:\n" << run.err;
     expectPng(dir.path("out/tile.png"), first);
 }
 
@@ -193,7 +231,7 @@ TEST(Batch, AnOutputThatIsTheImageIsRefused) {
     std::map<std::string, Bytes> before = snapshot(dir.path("in"));
     RunResult run = runKaspot({"convert", "--to", "ppm", "--overwrite", dir.path("in/odd.ppm"), dir.path("in")});
     EXPECT_EQ(run.exitCode, exitSomeFailed);
-    expectReported(run, dir.path("in/odd.ppm"), "refusing to write");
+    expectReported(run, dir.path("in/odd.ppm"), "refusing to write", 2);
     EXPECT_EQ(snapshot(dir.path("in")), before);
 }
 

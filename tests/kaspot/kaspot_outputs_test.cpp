@@ -526,6 +526,33 @@ TEST(WriteFailures, StandardOutputFailuresAreSaidForEveryFormat) {
     }
 }
 
+// info's and check's reports meet a failed write as convert's images do, the system's reason given.
+TEST(WriteFailures, ReportsOnAFailedStandardOutputGiveTheReason) {
+    TempDir dir;
+    std::string image = writeOneBand(dir, "relief", {}).path;
+    const std::vector<std::string> commands[] = {{"info", image},
+                                                 {"info", "--json", "--module-details", image, image},
+                                                 {"check", image},
+                                                 {"check", "--json", image}};
+    for (const std::vector<std::string>& command : commands) {
+        std::string named = command[0] + (command[1] == "--json" ? " --json" : "");
+        int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0) << "/dev/full: " << std::strerror(errno);
+        RunResult onFull = runWithOutput(command, full);
+        ::close(full);
+        EXPECT_EQ(onFull.exitCode, exitOutputFailed) << named << ": " << onFull.err;
+        EXPECT_EQ(onFull.err, "kaspot: cannot write to standard output: No space left on device\n") << named;
+
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        RunResult onPipe = runWithOutput(command, ends[1]);
+        ::close(ends[1]);
+        EXPECT_EQ(onPipe.exitCode, exitOutputFailed) << named << ": " << onPipe.err;
+        EXPECT_EQ(onPipe.err, "kaspot: cannot write to standard output: Broken pipe\n") << named << " to a closed pipe";
+    }
+}
+
 #endif
 
 }  // namespace

@@ -313,7 +313,7 @@ TEST(Progress, ABatchFollowsTheTerminalsWidth) {
     expectLinesFit(run);
     EXPECT_TRUE(anyLineHolds(lines, "/5 images")) << run.errors;
     EXPECT_TRUE(anyLineHolds(lines, "1 failed")) << run.errors;
-    EXPECT_NE(run.errors.find("broken.bil: " + dir.path("tiles/broken.bil") + " is not recognised"), std::string::npos)
+    EXPECT_NE(run.errors.find("kaspot: " + dir.path("tiles/broken.bil") + " is not recognised"), std::string::npos)
         << run.errors;
     EXPECT_NE(run.errors.find("4 converted, 1 not"), std::string::npos) << run.errors;
     std::string beforeSummary = run.errors.substr(0, run.errors.rfind("kaspot: 4 converted"));

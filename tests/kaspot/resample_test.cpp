@@ -48,6 +48,7 @@ const SampleLayout noData7{1, 1, false, 7};
 const SampleLayout unsigned16{1, 2, false, std::nullopt};
 const SampleLayout signed16{1, 2, true, std::nullopt};
 const SampleLayout signed16NoData{1, 2, true, -9999};
+const SampleLayout unsigned16NoData{1, 2, false, 9};
 const SampleLayout rgb{3, 1, false, std::nullopt};
 const std::vector<std::int32_t> tens{0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
 const std::vector<std::int32_t> tensMeansEnlarged{0, 5, 10, 20, 25, 30, 40, 45, 50, 60, 65, 70, 80, 85, 90};
@@ -71,6 +72,15 @@ const Case cases[] = {
     // Signed means rounded half away from zero.
     {"half away from 0", signed16, Resampling::average, 6, 1, 3, 1, {-1, -2, -32768, -32767, 3, -6}, {-2, -32768, -2}},
     {"signed no-data", signed16NoData, Resampling::average, 4, 1, 2, 1, {-9999, -9999, -9999, -4}, {-9999, -4}},
+    // At 4/3 the first mean of 0, 2, 4, 6 is 1/2 exactly, which GDAL's doubles make a little less: unsigned means
+    // round it down, signed ones round it up through the float (and down for the negated ramp).
+    {"a half at 4/3", bytes, Resampling::average, 4, 1, 3, 1, {0, 2, 4, 6}, {0, 3, 6}},
+    {"a half at 4/3 beside no-data", noData7, Resampling::average, 4, 1, 3, 1, {0, 2, 4, 6}, {0, 3, 6}},
+    {"a 16-bit half at 4/3", unsigned16, Resampling::average, 4, 1, 3, 1, {0, 2, 4, 6}, {0, 3, 6}},
+    {"a 16-bit half at 4/3 beside no-data", unsigned16NoData, Resampling::average, 4, 1, 3, 1, {0, 2, 4, 6}, {0, 3, 6}},
+    {"a signed half at 4/3", signed16, Resampling::average, 4, 1, 3, 1, {0, 2, 4, 6}, {1, 3, 6}},
+    {"a signed half at 4/3 below 0", signed16NoData, Resampling::average, 4, 1, 3, 1, {0, -2, -4, -6}, {-1, -3, -6}},
+    {"a half at 4/3 down a column", unsigned16, Resampling::average, 1, 4, 1, 3, {0, 2, 4, 6}, {0, 3, 6}},
     {"three bands each alone", rgb, Resampling::average, 2, 1, 1, 1, {10, 20, 30, 11, 40, 0}, {11, 30, 15}},
     // Indices: the cell under each output pixel's centre, never a mean, no-data or not.
     {"nearest", bytes, Resampling::nearest, 10, 1, 4, 1, tens, {10, 30, 60, 80}},
