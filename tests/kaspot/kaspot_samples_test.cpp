@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encode/output_format.h"
@@ -106,8 +107,9 @@ const std::vector<SampleImage> images = {
     {"EightBitsNegativeNoDataIsUnsigned", 8, Order::big, "NODATA_VALUE -1\n", cycle(8)},
 };
 
-const SampleImage& named(const std::string& name) {
-    return *std::find_if(images.begin(), images.end(), [&name](const SampleImage& image) {
+// The name by value, so that GCC 14 does not take the image answered for a reference into a temporary name.
+const SampleImage& named(std::string_view name) {
+    return *std::find_if(images.begin(), images.end(), [name](const SampleImage& image) {
         return image.name == name;
     });
 }

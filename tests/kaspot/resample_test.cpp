@@ -3,6 +3,7 @@
 // rows read once each, in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
