@@ -2,12 +2,14 @@
 #include "fuzz_input.h"
 
 #include <stdlib.h>  // mkdtemp
+#include <unistd.h>  // unlink
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -87,6 +89,19 @@ std::set<std::string> ScratchDirectory::names() const {
         found.insert(entry.path().filename().string());
     }
     return found;
+}
+
+void ScratchDirectory::replaceFiles(const std::vector<std::string>& names, const std::vector<NamedFile>& files) const {
+    for (const std::string& name : names) {
+        ::unlink(path(name).c_str());
+    }
+    for (const NamedFile& file : files) {
+        if (std::find(names.begin(), names.end(), file.name) == names.end()) {
+            continue;
+        }
+        std::ofstream out(path(file.name), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
+    }
 }
 
 }  // namespace kaspotrd::fuzz

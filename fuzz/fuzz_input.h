@@ -47,6 +47,8 @@ public:
     std::string path(const std::string& name) const { return root_ + "/" + name; }
     // The names of the files in the folder now.
     std::set<std::string> names() const;
+    // Removes the files of names from the folder, then writes each of files whose name is one of them.
+    void replaceFiles(const std::vector<std::string>& names, const std::vector<NamedFile>& files) const;
 
 private:
     std::string root_;

@@ -8,7 +8,6 @@
 // An input is split on marker lines "***NEWFILE***:scene.bil" (".clr", ".pal", ".prj", ".blw"); the bytes before
 // the first marker are the header. Other names are ignored.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -29,7 +28,8 @@
 
 namespace {
 
-constexpr const char* sideFileNames[] = {"scene.hdr", "scene.bil", "scene.clr", "scene.pal", "scene.prj", "scene.blw"};
+const std::vector<std::string> sideFileNames = {"scene.hdr", "scene.bil", "scene.clr", "scene.pal", "scene.prj",
+                                                "scene.blw"};
 constexpr const char* imageName = "scene.bil";
 // Pixel reads stay within these, so that a header of huge dimensions costs neither memory nor time: rows wider
 // than maxRowBytes are not read, and only as many rows as readBudget holds.
@@ -76,21 +76,8 @@ void initialiseOnce() {
     static_cast<void>(done);
 }
 
-bool isSideFileName(const std::string& name) {
-    return std::find(std::begin(sideFileNames), std::end(sideFileNames), name) != std::end(sideFileNames);
-}
-
 void writeFiles(const std::vector<kaspotrd::fuzz::NamedFile>& files) {
-    for (const char* name : sideFileNames) {
-        ::unlink(scratch().path(name).c_str());
-    }
-    for (const kaspotrd::fuzz::NamedFile& file : files) {
-        if (isSideFileName(file.name)) {
-            std::ofstream out(scratch().path(file.name), std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(file.bytes.data()),
-                      static_cast<std::streamsize>(file.bytes.size()));
-        }
-    }
+    scratch().replaceFiles(sideFileNames, files);
     // Without an image file there is nothing to open: an empty one still goes through recognition.
     std::ofstream(scratch().path(imageName), std::ios::binary | std::ios::app);
 }

@@ -4,14 +4,11 @@
 //
 // An input is split on marker lines "***NEWFILE***:scene.hdr" (".clr", ".pal", ".bil"); the bytes before the
 // first marker are the header. Other names are ignored.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +20,7 @@
 
 namespace {
 
-constexpr const char* sideFileNames[] = {"scene.hdr", "scene.clr", "scene.pal", "scene.bil"};
+const std::vector<std::string> sideFileNames = {"scene.hdr", "scene.clr", "scene.pal", "scene.bil"};
 constexpr const char* imageName = "scene.bil";
 // The reader's tags, then a few it does not know.
 constexpr std::uint32_t askedTags[] = {kaTagImageWidth,
@@ -51,32 +48,13 @@ const kaspotrd::fuzz::ScratchDirectory& scratch() {
     return directory;
 }
 
-bool isSideFileName(const std::string& name) {
-    for (const char* known : sideFileNames) {
-        if (name == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Writes the side files of this input, removing those of the previous one; answers the image bytes.
 std::vector<std::uint8_t> writeSideFiles(const std::vector<kaspotrd::fuzz::NamedFile>& files) {
-    for (const char* name : sideFileNames) {
-        ::unlink(scratch().path(name).c_str());
-    }
-    std::vector<std::uint8_t> image;
-    for (const kaspotrd::fuzz::NamedFile& file : files) {
-        if (!isSideFileName(file.name)) {
-            continue;
-        }
-        std::ofstream out(scratch().path(file.name), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));
-        if (file.name == imageName) {
-            image = file.bytes;
-        }
-    }
-    return image;
+    scratch().replaceFiles(sideFileNames, files);
+    auto image = std::find_if(files.begin(), files.end(), [](const kaspotrd::fuzz::NamedFile& file) {
+        return file.name == imageName;
+    });
+    return image == files.end() ? std::vector<std::uint8_t>() : image->bytes;
 }
 
 // The row buffer a host gives: a one-band row is TOTALROWBYTES, a three-band row three bytes per column.

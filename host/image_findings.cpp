@@ -266,6 +266,11 @@ std::optional<std::vector<SampleRange>> sampleRanges(const ImageFile& file, cons
     std::vector<SampleRange> ranges(static_cast<std::size_t>(rows.bandCount));
     const std::uint64_t sampleBytes =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(layout.width) * decoding.bytesPerSample, rows.recordBytes);
+    // Records without samples give no range, however many rows the header names: the file bounds the loop below
+    // only where each record holds some of its bytes.
+    if (sampleBytes == 0) {
+        return ranges;
+    }
     const auto recordStride = static_cast<std::uint64_t>(rows.recordSkip) + rows.recordBytes;
     std::vector<std::uint8_t> piece(
         static_cast<std::size_t>(std::min(samplePieceBytes, std::max<std::uint64_t>(sampleBytes, 2))));

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-60}
-fuzz_targets="keyword_scan color_table whole_path gdal_open"
+fuzz_targets="keyword_scan color_table whole_path reader_lines world_file findings gdal_open"
 lint_dirs=$(for dir in rules kaspotrd host kaspot gdal; do if [ -d "$dir" ]; then printf "%s " "$dir"; fi; done)
 lint_dirs=${lint_dirs% }
 

@@ -311,6 +311,11 @@ TEST(CheckClean, ImagesReadersAgreeOnGiveNoWarning) {
     dir.write("stated.hdr", smallHeader);
     dir.write("stated.stx", "1 0 11 5.5 3.4\n");
     images.push_back(dir.path("stated.bil"));
+    // Rows without samples, as many as a header can name: no range to compare, and no record read for one.
+    dir.write("empty.bil", "");
+    dir.write("empty.hdr", "NCOLS 0\nNROWS 2147483647\nNBANDS 3\n");
+    dir.write("empty.stx", "1 0 10 5 1\n");
+    images.push_back(dir.path("empty.bil"));
     for (const std::string& image : images) {
         RunResult run = runKaspot({"check", image});
         EXPECT_EQ(run.exitCode, 0) << image << "\n" << run.out << run.err;
