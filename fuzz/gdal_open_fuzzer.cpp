@@ -28,8 +28,8 @@
 
 namespace {
 
-const std::vector<std::string> sideFileNames = {"scene.hdr", "scene.bil", "scene.clr", "scene.pal", "scene.prj",
-                                                "scene.blw"};
+const std::vector<std::string> sideFileNames = {"scene.hdr", "scene.bil", "scene.clr",
+                                                "scene.pal", "scene.prj", "scene.blw"};
 constexpr const char* imageName = "scene.bil";
 // Pixel reads stay within these, so that a header of huge dimensions costs neither memory nor time: rows wider
 // than maxRowBytes are not read, and only as many rows as readBudget holds.

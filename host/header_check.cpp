@@ -121,9 +121,9 @@ std::string describedLength(const char* text, std::int32_t textLength) {
         return "NCOLS or NROWS is missing";
     }
     std::uint32_t compared = rules::expectedImageLength(layout);
-    std::uint64_t whole = std::uint64_t(static_cast<std::uint32_t>(layout.height)) *
-                              static_cast<std::uint32_t>(layout.totalRowBytes) +
-                          static_cast<std::uint32_t>(layout.skipBytes);
+    std::uint64_t whole =
+        std::uint64_t(static_cast<std::uint32_t>(layout.height)) * static_cast<std::uint32_t>(layout.totalRowBytes) +
+        static_cast<std::uint32_t>(layout.skipBytes);
     return "NROWS " + std::to_string(layout.height) + " x TOTALROWBYTES " + std::to_string(layout.totalRowBytes) +
            " + SKIPBYTES " + std::to_string(layout.skipBytes) + " make " + std::to_string(compared) + " bytes" +
            (whole == compared ? "" : " (counted modulo 2^32)");

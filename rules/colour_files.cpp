@@ -93,9 +93,9 @@ std::optional<ClrLine> readClrLine(const std::string& line) {
     if (entry < 0 || entry >= clrEntryLimit) {
         return std::nullopt;
     }
-    return ClrLine{entry, ClrEntry{static_cast<std::int16_t>(clrNumber(words[1])),
-                                   static_cast<std::int16_t>(clrNumber(words[2])),
-                                   static_cast<std::int16_t>(clrNumber(words[3])), 255}};
+    return ClrLine{
+        entry, ClrEntry{static_cast<std::int16_t>(clrNumber(words[1])), static_cast<std::int16_t>(clrNumber(words[2])),
+                        static_cast<std::int16_t>(clrNumber(words[3])), 255}};
 }
 
 std::vector<ClrEntry> clrEntries(const char* text, std::size_t length) {

@@ -36,13 +36,14 @@ CheckOptions parseCheckOptions(const Arguments& arguments) {
 
 std::string checkUsage() {
     return usageLines("check") +
-           helpParagraph("Reads each IMAGE's header and side files (and its samples where a .stx gives their range) "
-                         "and prints, one a line, what could make a reader show the image wrongly: a file size the "
-                         "header does not describe, keys no reader uses, misspelled or given twice, a zero byte or a "
-                         "line GDAL's reader stops at, signed samples without PIXELTYPE, side files in another letter "
-                         "case, colour files the readers read otherwise, a .stx the samples contradict, first bytes "
-                         "another GDAL driver takes, and where the origin lies. Each finding is an 'error' (the "
-                         "module does not show the image), a 'warning' or a 'note'.") +
+           helpParagraph(
+               "Reads each IMAGE's header and side files (and its samples where a .stx gives their range) "
+               "and prints, one a line, what could make a reader show the image wrongly: a file size the "
+               "header does not describe, keys no reader uses, misspelled or given twice, a zero byte or a "
+               "line GDAL's reader stops at, signed samples without PIXELTYPE, side files in another letter "
+               "case, colour files the readers read otherwise, a .stx the samples contradict, first bytes "
+               "another GDAL driver takes, and where the origin lies. Each finding is an 'error' (the "
+               "module does not show the image), a 'warning' or a 'note'.") +
            helpParagraph("A folder stands for the .bil files directly inside it. The exit code is " +
                          std::to_string(exitSuccess) + " when no finding is graver than a note, " +
                          std::to_string(exitCheckFindings) + " when one is, " + std::to_string(exitSomeFailed) +

@@ -111,7 +111,7 @@ void takeSize(ConvertOptions& options, const std::string& value) {
 
 // The forms --progress=FORM names, the first also --progress alone's.
 constexpr std::pair<const char*, ProgressForm> progressForms[] = {{"line", ProgressForm::line},
-                                                                   {"json", ProgressForm::json}};
+                                                                  {"json", ProgressForm::json}};
 
 void takeProgressForm(ConvertOptions& options, const std::string& form) {
     for (const auto& [name, shown] : progressForms) {
@@ -282,24 +282,27 @@ std::string convertUsage() {
            "                applied\n"
            "  .pgm          binary grey, one-band images only: the stored sample values\n"
            "                (maxval 65535 for 16-bit samples)\n" +
-           helpParagraph("One band may hold samples of 1, 2, 4, 8 or 16 bits, three bands 8-bit samples. Samples "
-                         "of 1, 2 or 4 bits become palette indices, into greys spread from black to white when "
-                         "there is no colour table. Signed samples (8 or 16 bits) go to TIFF, or to any format with "
-                         "--stretch; a palette image's colours stand by its stored codes, signed or not, in PNG and "
-                         "PPM too. OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, "
-                         ".clr or .pal files.") +
+           helpParagraph(
+               "One band may hold samples of 1, 2, 4, 8 or 16 bits, three bands 8-bit samples. Samples "
+               "of 1, 2 or 4 bits become palette indices, into greys spread from black to white when "
+               "there is no colour table. Signed samples (8 or 16 bits) go to TIFF, or to any format with "
+               "--stretch; a palette image's colours stand by its stored codes, signed or not, in PNG and "
+               "PPM too. OUTPUT appears only once it is complete; it may not be IMAGE or one of its .hdr, "
+               ".clr or .pal files.") +
            "\n" +
-           helpParagraph("With --to, every IMAGE goes into the existing FOLDER as its base name with FORMAT's "
-                         "extension; a folder among the images stands for the .bil files directly inside it. Images "
-                         "are converted side by side; a failure is named on standard error and the others go on. An "
-                         "output that exists is kept unless --overwrite is given, and two images of one base name do "
-                         "not share an output: the first is converted. Exit code " +
-                         std::to_string(exitSuccess) + " when every image was converted, " +
-                         std::to_string(exitSomeFailed) + " when some were not.") +
-           helpParagraph("With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF "
-                         "cannot), and not to a terminal unless --force is given. A closed pipe ends kaspot with exit "
-                         "code " +
-                         std::to_string(exitOutputFailed) + ".") +
+           helpParagraph(
+               "With --to, every IMAGE goes into the existing FOLDER as its base name with FORMAT's "
+               "extension; a folder among the images stands for the .bil files directly inside it. Images "
+               "are converted side by side; a failure is named on standard error and the others go on. An "
+               "output that exists is kept unless --overwrite is given, and two images of one base name do "
+               "not share an output: the first is converted. Exit code " +
+               std::to_string(exitSuccess) + " when every image was converted, " + std::to_string(exitSomeFailed) +
+               " when some were not.") +
+           helpParagraph(
+               "With --to and OUTPUT -, the one IMAGE goes to standard output as PNG, PPM or PGM (TIFF "
+               "cannot), and not to a terminal unless --force is given. A closed pipe ends kaspot with exit "
+               "code " +
+               std::to_string(exitOutputFailed) + ".") +
            "\n"
            "Options:\n" +
            optionHelp(convertOptions);

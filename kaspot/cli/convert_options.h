@@ -32,7 +32,7 @@ struct ConvertOptions {
     std::string toExtension;
     std::vector<std::string> images;  // every image, the output left out
     bool overwrite = false;
-    bool force = false;  // write the image to standard output when it is a terminal
+    bool force = false;        // write the image to standard output when it is a terminal
     bool georeference = true;  // keep the image's georeferencing, spatial reference and no-data value
     unsigned jobs = 0;         // 0 when not chosen
 };

@@ -47,8 +47,9 @@ std::string exitCodeList() {
 
 std::string mainUsage() {
     return "Usage: kaspot COMMAND [OPTION]... ARGUMENT...\n" +
-           helpParagraph("Reads GeoSPOT images (.bil with .hdr, optional .clr or .pal) through the kaspotrd80 "
-                         "module.") +
+           helpParagraph(
+               "Reads GeoSPOT images (.bil with .hdr, optional .clr or .pal) through the kaspotrd80 "
+               "module.") +
            "\n"
            "Commands:\n" +
            commandList() +
@@ -58,9 +59,10 @@ std::string mainUsage() {
            "\n"
            "Exit status:\n" +
            exitCodeList() + "\n" +
-           helpParagraph("Run 'kaspot COMMAND --help' for a command's options. The module is found by --module "
-                         "PATH, else the KASPOT_MODULE environment variable, else kaspotrd80.so beside kaspot, else "
-                         "in the installed library directory.");
+           helpParagraph(
+               "Run 'kaspot COMMAND --help' for a command's options. The module is found by --module "
+               "PATH, else the KASPOT_MODULE environment variable, else kaspotrd80.so beside kaspot, else "
+               "in the installed library directory.");
 }
 
 void usageError(const std::string& command, const std::string& problem) {

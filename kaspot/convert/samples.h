@@ -22,9 +22,9 @@ struct StretchRequest {
 
 // The samples the module delivers for one band, and what is written of them.
 struct SamplePlan {
-    std::uint32_t bits = 8;        // as stored: 1, 2, 4, 8 or 16
-    bool bigEndian = true;         // 16 bits, by the header's BYTEORDER
-    bool signedSamples = false;    // two's complement: 16 bits by PIXELTYPE (or a negative no-data value), 8 by SIGNEDINT
+    std::uint32_t bits = 8;      // as stored: 1, 2, 4, 8 or 16
+    bool bigEndian = true;       // 16 bits, by the header's BYTEORDER
+    bool signedSamples = false;  // two's complement: 16 bits by PIXELTYPE (or a negative no-data value), 8 by SIGNEDINT
     std::optional<double> noData;  // left out of a stretch's own range, and written as 0 by a stretch
     bool stretch = false;
     std::optional<double> low;  // a stretch's given range; none: the image's own

@@ -88,8 +88,8 @@ private:
     std::atomic<std::size_t> imagesDone_{0};
     std::atomic<std::size_t> failures_{0};
     std::mutex drawing_;
-    std::string current_;       // guarded by drawing_
-    std::size_t columns_ = 80;  // guarded by drawing_
+    std::string current_;          // guarded by drawing_
+    std::size_t columns_ = 80;     // guarded by drawing_
     std::size_t drawnLength_ = 0;  // guarded by drawing_
     bool clearsToEnd_ = true;
 };

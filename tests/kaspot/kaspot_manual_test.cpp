@@ -219,10 +219,12 @@ std::map<std::string, std::string> manualSections(const std::string& path) {
 TEST(ManualPage, NamesTheInstalledModuleAndShowsEveryCommand) {
     std::map<std::string, std::string> sections = manualSections(KASPOT_MANUAL_PAGE);
     EXPECT_NE(sections["FILES"].find(KASPOT_INSTALLED_MODULE "\n"), std::string::npos)
-        << "FILES does not name " << KASPOT_INSTALLED_MODULE << ":\n" << sections["FILES"];
+        << "FILES does not name " << KASPOT_INSTALLED_MODULE << ":\n"
+        << sections["FILES"];
     for (const std::string& command : helpCommands(helpOf({"--help"}))) {
         EXPECT_NE(sections["EXAMPLES"].find("kaspot " + command + " "), std::string::npos)
-            << "no example of kaspot " << command << ":\n" << sections["EXAMPLES"];
+            << "no example of kaspot " << command << ":\n"
+            << sections["EXAMPLES"];
     }
 }
 

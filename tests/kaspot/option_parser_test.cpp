@@ -338,8 +338,7 @@ OptionTable<Counted> countOption(Refusal refusal) {
 // A number option's range is declared once: the help writes it in and the parser checks it, each refusal in its
 // own words.
 TEST(OptionRange, TheHelpStatesTheRangeTheParserChecks) {
-    EXPECT_EQ(optionHelp(countOption(Refusal::quoted)),
-              "      --count N         2 to 17; 4 by default\n");
+    EXPECT_EQ(optionHelp(countOption(Refusal::quoted)), "      --count N         2 to 17; 4 by default\n");
     const NumberCase cases[] = {
         {"2", Refusal::quoted, nullptr, 2},
         {"17", Refusal::quoted, nullptr, 17},

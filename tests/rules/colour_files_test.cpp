@@ -70,9 +70,10 @@ TEST(ModuleColours, CountTheLinesEndedByALineFeedAfterTheComments) {
 TEST(ModuleColours, TakeEachLineInOrderCarryingWhatItsScanDoesNotReach) {
     // Entry 0 names index 9; 1 keeps the low 8 bits; 2 stops at x; 3 reads its blue from the next line; 4 is
     // that line again; 5 is no comment and repeats 4; 6 saturates before the low 8 bits are taken.
-    const std::string text = "!\n9 1 2 3 extra\n1 300 -1 256\n2 7 x 9\n3 4 5\n4 6 6 6\n! 7 7 7\n"
-                             "6 99999999999 -99999999999 4294967296\n" +
-                             entryLines(256).substr(entryLines(7).size());
+    const std::string text =
+        "!\n9 1 2 3 extra\n1 300 -1 256\n2 7 x 9\n3 4 5\n4 6 6 6\n! 7 7 7\n"
+        "6 99999999999 -99999999999 4294967296\n" +
+        entryLines(256).substr(entryLines(7).size());
     ModuleColours colours{};
     ASSERT_EQ(readModuleColours(text.c_str(), colours), moduleColourEntries);
     const ModuleColour want[] = {{1, 2, 3}, {44, 255, 0}, {7, 255, 0}, {4, 5, 4}, {6, 6, 6}, {6, 6, 6}, {255, 0, 255}};
@@ -86,9 +87,17 @@ TEST(ModuleColours, TakeEachLineInOrderCarryingWhatItsScanDoesNotReach) {
 
 TEST(ClrNumber, IsAtoiWhereLongHas64Bits) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"", 0},          {"abc", 0},          {"-12x", -12},          {"+7", 7},
-        {"\v7", 7},       {"+-3", 0},          {"2147483648", INT32_MIN}, {"4294967299", 3},
-        {"-4294967297", -1}, {"99999999999999999999", -1}, {"-99999999999999999999", 0},
+        {"", 0},
+        {"abc", 0},
+        {"-12x", -12},
+        {"+7", 7},
+        {"\v7", 7},
+        {"+-3", 0},
+        {"2147483648", INT32_MIN},
+        {"4294967299", 3},
+        {"-4294967297", -1},
+        {"99999999999999999999", -1},
+        {"-99999999999999999999", 0},
     };
     for (const auto& [word, value] : cases) {
         EXPECT_EQ(clrNumber(word), value) << word;
