@@ -10,6 +10,10 @@ set(KASPOTRD_MINGW_PREFIX i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${KASPOTRD_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KASPOTRD_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${KASPOTRD_MINGW_PREFIX}-windres)
+# Doubles in SSE2 registers, as Microsoft's compiler computes them for 32-bit Windows by default: GCC's i686
+# default, the x87 unit, keeps 80 bits between steps, and a mean exactly on a half can then round the other way.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KASPOTRD_MINGW_PREFIX})
 # libpng and libtiff, cross-built by scripts/windows-deps.sh, are found in their own prefix.

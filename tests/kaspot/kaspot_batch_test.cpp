@@ -231,7 +231,10 @@ TEST(Batch, AnOutputThatIsTheImageIsRefused) {
     std::map<std::string, Bytes> before = snapshot(dir.path("in"));
     RunResult run = runKaspot({"convert", "--to", "ppm", "--overwrite", dir.path("in/odd.ppm"), dir.path("in")});
     EXPECT_EQ(run.exitCode, exitSomeFailed);
-    expectReported(run, dir.path("in/odd.ppm"), "refusing to write", 2);
+    // The output's path is the folder's joined with the platform's separator, which may spell it otherwise.
+    const std::string output = (std::filesystem::path(dir.path("in")) / "odd.ppm").string();
+    const std::string refusal = "refusing to write " + output + ": it is " + dir.path("in/odd.ppm");
+    expectReported(run, dir.path("in/odd.ppm"), refusal, timesIn(refusal, dir.path("in/odd.ppm")));
     EXPECT_EQ(snapshot(dir.path("in")), before);
 }
 
