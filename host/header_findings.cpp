@@ -74,6 +74,17 @@ bool isScannerKey(std::string_view key) {
     return std::find(scannerKeys.begin(), scannerKeys.end(), key) != scannerKeys.end();
 }
 
+// The scanner key that key begins with, which the module reads it as (it compares a line's first letters); empty
+// for none.
+std::string_view scannerKeyBegun(std::string_view key) {
+    for (std::string_view known : scannerKeys) {
+        if (key.substr(0, known.size()) == known) {
+            return known;
+        }
+    }
+    return {};
+}
+
 bool isKnownKey(std::string_view key) {
     return isScannerKey(key) || std::find(otherKnownKeys.begin(), otherKnownKeys.end(), key) != otherKnownKeys.end();
 }
@@ -151,6 +162,10 @@ std::map<std::string, std::vector<KeyLine>> keyLines(const std::vector<rules::Re
         const std::string where = "line " + std::to_string(index + 1) + ": ";
         if (isKnownKey(key)) {
             keys[key].push_back(KeyLine{index + 1, words.size() > 1 ? words[1] : std::string()});
+        } else if (std::string_view begun = scannerKeyBegun(key); !begun.empty()) {
+            addFinding(findings, Severity::warning, "misspelled-key",
+                       where + words[0] + " is read by the module as " + std::string(begun) +
+                           " and by GDAL's reader as no key; " + std::string(begun) + " is the key meant");
         } else if (std::string meant = meantKey(key); !meant.empty()) {
             addFinding(findings, Severity::warning, "misspelled-key",
                        where + words[0] + " is read by no reader; " + meant + " is the key meant");
@@ -288,10 +303,14 @@ void reportSize(const char* text, std::int32_t textLength, std::uint64_t fileSiz
     if (described == fileSize) {
         return;
     }
+    // The module compares the file's length with the description counted modulo 2^32.
+    const bool recognised = fileSize == rules::expectedImageLength(layout);
     std::string message = "the image file holds " + std::to_string(fileSize) + " bytes, the header describes " +
                           std::to_string(described) + " (NROWS " + std::to_string(layout.height) + " x TOTALROWBYTES " +
                           std::to_string(layout.totalRowBytes) + " + SKIPBYTES " + std::to_string(layout.skipBytes) +
-                          "): the module does not recognise it";
+                          (recognised ? "): the module, which counts it modulo 2^32, recognises the image but cannot "
+                                        "read the rows past the file's end"
+                                      : "): the module does not recognise it");
     const std::vector<std::string> changes = fittingChanges(text, textLength, layout, fileSize);
     for (std::size_t i = 0; i < changes.size(); ++i) {
         message += (i == 0 ? "; the size fits " : " or ") + changes[i];

@@ -59,6 +59,14 @@ std::string withCase(std::string text, bool capitals) {
     return text;
 }
 
+// The names GDAL's reader tries for a side file whose joined name is joined, without listing the folder: that
+// name, then its file name in capitals, then in small letters.
+std::vector<std::string> readerCandidates(const std::string& joined) {
+    const std::string name = fileName(joined);
+    const std::string folder = joined.substr(0, joined.size() - name.size());
+    return {joined, folder + withCase(name, true), folder + withCase(name, false)};
+}
+
 // The side file of imagePath with extension that the module reads, when it exists.
 std::optional<std::string> moduleSideFile(const std::string& imagePath, const char* extension) {
     std::optional<std::string> path = rules::existingSidePath(imagePath, extension);
@@ -97,7 +105,11 @@ void reportSideCase(const std::string& imagePath, const std::optional<std::strin
     // The side files' extensions are in small letters: ".hdr", ".clr", ".pal".
     const std::optional<std::string> joined =
         rules::sidePath(imagePath, withCase(std::string(rules::splitPath(*found).extension), false));
-    if (!joined || *found == *joined) {
+    if (!joined) {
+        return;
+    }
+    const std::vector<std::string> candidates = readerCandidates(*joined);
+    if (std::find(candidates.begin(), candidates.end(), *found) != candidates.end()) {
         return;
     }
     addFinding(findings, Severity::warning, "side-file-case",
@@ -172,15 +184,13 @@ void reportColourFile(const std::optional<std::string>& path, std::vector<Findin
     }
 }
 
-// The ".stx" beside imagePath where GDAL's reader looks for it: the joined name, in capitals, in small letters.
+// The ".stx" beside imagePath where GDAL's reader looks for it.
 std::optional<std::string> statisticsFile(const std::string& imagePath) {
-    const std::optional<std::string> joined = rules::sidePath(imagePath, ".stx");
+    const std::optional<std::string> joined = rules::sidePath(imagePath, rules::statisticsExtension);
     if (!joined) {
         return std::nullopt;
     }
-    const std::string folder = joined->substr(0, joined->size() - fileName(*joined).size());
-    for (const std::string& candidate :
-         {*joined, folder + withCase(fileName(*joined), true), folder + withCase(fileName(*joined), false)}) {
+    for (const std::string& candidate : readerCandidates(*joined)) {
         if (system::fileExists(candidate)) {
             return candidate;
         }

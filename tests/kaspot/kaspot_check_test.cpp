@@ -68,6 +68,14 @@ const std::vector<FindingCase> findingCases = {
      "error",
      "size-mismatch",
      "the size fits NROWS 6 or NCOLS 8 or NBITS 16"},
+    {"SizeMismatchTheModuleCountsModuloTwoToThe32",
+     "NCOLS 65536\nNROWS 65537\n",
+     counting(65536),
+     {},
+     "error",
+     "size-mismatch",
+     "the header describes 4295032832 (NROWS 65537 x TOTALROWBYTES 65536 + SKIPBYTES 0): the module, which counts "
+     "it modulo 2^32, recognises the image but cannot read the rows past the file's end"},
     {"KnownMisspelling",
      smallHeader + "NODATA_VAL 0\n",
      counting(12),
@@ -82,6 +90,13 @@ const std::vector<FindingCase> findingCases = {
      "warning",
      "misspelled-key",
      "nbnads is read by no reader; NBANDS is the key meant"},
+    {"KeyBegunByALayoutKey",
+     smallHeader + "NBITSS 8\n",
+     counting(12),
+     {},
+     "warning",
+     "misspelled-key",
+     "line 3: NBITSS is read by the module as NBITS and by GDAL's reader as no key; NBITS is the key meant"},
     {"UnknownKey",
      smallHeader + "COMMENT made by hand\n",
      counting(12),
@@ -316,6 +331,11 @@ TEST(CheckClean, ImagesReadersAgreeOnGiveNoWarning) {
     dir.write("empty.hdr", "NCOLS 0\nNROWS 2147483647\nNBANDS 3\n");
     dir.write("empty.stx", "1 0 10 5 1\n");
     images.push_back(dir.path("empty.bil"));
+    // Names all in capitals: GDAL's reader tries the side files' names in capitals too.
+    dir.write("CAPS.BIL", counting(12));
+    dir.write("CAPS.HDR", smallHeader);
+    dir.write("CAPS.CLR", colourLines(256));
+    images.push_back(dir.path("CAPS.BIL"));
     for (const std::string& image : images) {
         RunResult run = runKaspot({"check", image});
         EXPECT_EQ(run.exitCode, 0) << image << "\n" << run.out << run.err;
