@@ -327,7 +327,7 @@ void reportStatistics(const std::string& imagePath, const ImageFile& file, const
         return;
     }
     const SampleDecoding decoding{layout.bitsPerSample == 16 ? 2u : 1u, encoding.bigEndian,
-                                  layout.bitsPerSample == 16 ? encoding.signedSamples : encoding.pixelTypeSigned,
+                                  rules::samplesSigned(static_cast<std::uint32_t>(layout.bitsPerSample), encoding),
                                   encoding.noData};
     const std::optional<std::vector<SampleRange>> actual = sampleRanges(file, layout, *rows, decoding);
     if (!actual) {

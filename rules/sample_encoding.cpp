@@ -38,6 +38,13 @@ SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines) {
     return encoding;
 }
 
+bool samplesSigned(std::uint32_t bits, const SampleEncoding& encoding) {
+    if (bits == 16) {
+        return encoding.signedSamples;
+    }
+    return bits == 8 ? encoding.signedBytesMarked : encoding.pixelTypeSigned;
+}
+
 SampleEncoding readSampleEncodingKeys(const char* text, std::int32_t textLength) {
     return readSampleEncoding(readerLines(text, static_cast<std::size_t>(textLength)));
 }

@@ -111,8 +111,7 @@ std::vector<std::string> foundSideFiles(const std::string& image) {
 void addSampleFacts(ImageFacts& facts, const rules::SampleEncoding& encoding) {
     facts.bigEndian = encoding.bigEndian;
     const std::uint32_t bits = facts.bits.value_or(0);
-    // The sign of bytes is PIXELTYPE's alone: a negative no-data value makes 16-bit samples signed only.
-    facts.signedSamples = bits == 16 ? encoding.signedSamples : encoding.pixelTypeSigned;
+    facts.signedSamples = rules::samplesSigned(bits, encoding);
     facts.dataType = gdalDataType(facts);
     facts.noData = encoding.noData;
     facts.noDataWord = encoding.noDataWord;

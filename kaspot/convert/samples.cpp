@@ -70,12 +70,6 @@ void checkStretch(const std::string& image, std::uint32_t bands, const Palette& 
     }
 }
 
-// Whether GDAL's reader shows the samples as signed: 16-bit ones by PIXELTYPE's initial (or a negative no-data
-// value without it), bytes as GDAL 3.6 marks them, where the first PIXELTYPE line is the whole word SIGNEDINT.
-bool signedSamples(std::uint32_t bits, const kaspotrd::rules::SampleEncoding& encoding) {
-    return (bits == 16 && encoding.signedSamples) || (bits == 8 && encoding.signedBytesMarked);
-}
-
 }  // namespace
 
 SamplePlan planSamples(const host::OpenedImage& opened, std::uint32_t bits, std::uint32_t bands, OutputFormat format,
@@ -85,7 +79,7 @@ SamplePlan planSamples(const host::OpenedImage& opened, std::uint32_t bits, std:
     const kaspotrd::rules::SampleEncoding& encoding = opened.sampleEncoding();
     SamplePlan plan;
     plan.bits = bits;
-    plan.signedSamples = signedSamples(bits, encoding);
+    plan.signedSamples = kaspotrd::rules::samplesSigned(bits, encoding);
     plan.stretch = stretch.asked;
     plan.low = stretch.low;
     plan.high = stretch.high;

@@ -26,6 +26,10 @@ struct SampleEncoding {
     std::string noDataWord;        // the no-data word as written, when it is no plain number (noData then empty)
 };
 
+// Whether samples of bits bits are signed as GDAL 3.6's reader shows them, the rule kaspot keeps: 16-bit ones
+// by signedSamples, bytes by signedBytesMarked, and smaller ones (which no reader delivers signed) by PIXELTYPE.
+bool samplesSigned(std::uint32_t bits, const SampleEncoding& encoding);
+
 // The encoding keys of the header's lines (reader_lines.h).
 SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines);
 

@@ -331,6 +331,11 @@ TEST(CheckClean, ImagesReadersAgreeOnGiveNoWarning) {
     dir.write("empty.hdr", "NCOLS 0\nNROWS 2147483647\nNBANDS 3\n");
     dir.write("empty.stx", "1 0 10 5 1\n");
     images.push_back(dir.path("empty.bil"));
+    // PIXELTYPE SIGNED: bytes unsigned, as GDAL 3.6's reader shows them and kaspot converts them.
+    dir.write("initial.bil", counting(11) + "\xc8");
+    dir.write("initial.hdr", smallHeader + "PIXELTYPE SIGNED\n");
+    dir.write("initial.stx", "1 0 200 20 50\n");
+    images.push_back(dir.path("initial.bil"));
     // Names all in capitals: GDAL's reader tries the side files' names in capitals too.
     dir.write("CAPS.BIL", counting(12));
     dir.write("CAPS.HDR", smallHeader);
