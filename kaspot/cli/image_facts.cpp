@@ -117,9 +117,12 @@ void addSampleFacts(ImageFacts& facts, const rules::SampleEncoding& encoding) {
     facts.noDataWord = encoding.noDataWord;
 }
 
-void addLayoutFacts(ImageFacts& facts, const std::string& header) {
+// False, with nothing added, when the header lacks NCOLS or NROWS.
+bool addLayoutFacts(ImageFacts& facts, const std::string& header) {
     const auto length = static_cast<std::int32_t>(header.size());
-    rules::readLayout(header.data(), length, facts.layout);
+    if (!rules::readLayout(header.data(), length, facts.layout)) {
+        return false;
+    }
     facts.interleave = layoutWord(header);
     facts.encodingRefusal = kaspotrd::host::encodingRefusal(header.data(), length);
     if (facts.layout.bandCount == 3) {
@@ -127,11 +130,10 @@ void addLayoutFacts(ImageFacts& facts, const std::string& header) {
         rules::findLong("BAND_RGB", header.data(), length, code);
         facts.bandOrder = code;
     }
-    const std::int64_t rowsBytes = std::int64_t{facts.layout.height} * facts.layout.totalRowBytes;
-    const std::int64_t expected = rowsBytes + facts.layout.skipBytes;
-    if (expected >= 0) {
-        facts.expectedFileSize = static_cast<std::uint64_t>(expected);
+    if (facts.layout.height >= 0) {
+        facts.expectedFileSize = rules::rowOffset(facts.layout, static_cast<std::uint32_t>(facts.layout.height));
     }
+    return true;
 }
 
 // The reader's answers where it gave them, else what the header says.
@@ -154,7 +156,10 @@ ImageFacts headerFacts(const std::string& imagePath, const std::string& header, 
         facts.headerProblem = "the header is empty";
         return facts;
     }
-    addLayoutFacts(facts, header);
+    if (!addLayoutFacts(facts, header)) {
+        facts.headerProblem = "NCOLS or NROWS is missing";
+        return facts;
+    }
     addShape(facts, tags);
     addSampleFacts(facts, encoding);
     const ImageGeoreference georeference = readGeoreference(imagePath, header, facts.rows.value_or(0), facts.noData);

@@ -343,6 +343,19 @@ TEST(InfoJson, ARefusedImageShowsWhatItsHeaderSays) {
     EXPECT_FALSE(short_["fileSize"]["agree"].boolean);
     EXPECT_NE(short_["error"].string.find("is not recognised"), std::string::npos);
 
+    // No NROWS: nothing else taken from the header; negative row sizes: no expected size.
+    std::string noRows = dir.write("rowless.bil", Bytes(1000, 0));
+    dir.write("rowless.hdr", "NCOLS 10\nNBITS 8\n");
+    JsonValue rowless = infoJson(noRows, 5);
+    EXPECT_EQ(rowless["headerProblem"].string, "NCOLS or NROWS is missing");
+    EXPECT_EQ(rowless.object.count("bands"), 0u);
+    EXPECT_EQ(rowless["fileSize"]["expected"].kind, JsonValue::Kind::null);
+    std::string negative = dir.write("negative.bil", Bytes(1000, 0));
+    dir.write("negative.hdr", "NCOLS 10\nNROWS -10\nTOTALROWBYTES -100\n");
+    JsonValue negativeRows = infoJson(negative, 6);
+    EXPECT_EQ(negativeRows["fileSize"]["expected"].kind, JsonValue::Kind::null);
+    EXPECT_FALSE(negativeRows["fileSize"]["agree"].boolean);
+
     // Samples laid out band by band: opened, but not read as they are.
     std::string bsq = dir.write("bsq.bil", Bytes(8, 0));
     dir.write("bsq.hdr", "NCOLS 4\nNROWS 2\nLAYOUT bsq\n");
