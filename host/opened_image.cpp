@@ -122,12 +122,7 @@ bool OpenedImage::openReader(Failure& failure) {
 }
 
 std::optional<std::uint64_t> OpenedImage::rowOffset(std::uint32_t row) const {
-    rules::RasterLayout layout;
-    if (headerText_.empty() ||
-        !rules::readLayout(headerText_.c_str(), static_cast<std::int32_t>(headerText_.size()), layout)) {
-        return std::nullopt;
-    }
-    return rules::rowOffset(layout, row);
+    return layout_ ? rules::rowOffset(*layout_, row) : std::nullopt;
 }
 
 bool OpenedImage::readRow(std::uint32_t row, std::uint8_t* buffer) {
@@ -142,6 +137,7 @@ bool OpenedImage::checkHeader() {
         // The module's open judges a header it cannot read either.
         headerEncodingRefusal_ = error;
         deliveredRowBytes_.reset();
+        layout_.reset();
         sampleEncoding_ = {};
         headerText_.clear();
         openRefusal_.clear();
@@ -150,6 +146,9 @@ bool OpenedImage::checkHeader() {
     auto length = static_cast<std::int32_t>(text->size() - 1);
     headerEncodingRefusal_ = encodingRefusal(text->data(), length);
     deliveredRowBytes_ = host::deliveredRowBytes(text->data(), length);
+    rules::RasterLayout layout;
+    layout_ = rules::readLayout(text->data(), length, layout) ? std::optional<rules::RasterLayout>(layout)
+                                                               : std::nullopt;
     sampleEncoding_ = rules::readSampleEncodingKeys(text->data(), length);
     headerText_.assign(text->data(), static_cast<std::size_t>(length));
     openRefusal_ = openRefusal(text->data(), length);

@@ -12,6 +12,7 @@
 #include "host/host_stream.h"
 #include "host/module_loader.h"
 #include "host/palette.h"
+#include "kaspotrd_rules/raster_layout.h"
 #include "kaspotrd_rules/sample_encoding.h"
 
 namespace kaspotrd::host {
@@ -96,6 +97,7 @@ private:
     std::string headerEncodingRefusal_;
     bool headerRead_ = false;
     std::optional<std::uint32_t> deliveredRowBytes_;
+    std::optional<rules::RasterLayout> layout_;  // of the header read, when it gives NCOLS and NROWS
     rules::SampleEncoding sampleEncoding_;
     std::string headerText_;
     std::string openRefusal_;  // what in the header the reader's open refuses, empty when nothing

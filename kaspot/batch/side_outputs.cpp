@@ -17,6 +17,10 @@ namespace {
 
 // Whether path is the existing file beside image of path's extension, as the image's readers find it.
 bool isFileOfImage(const std::string& path, const std::string& image) {
+    // Only a file that exists can be one; the image's own is looked up, perhaps by listing its folder, only then.
+    if (!os::fileExists(path)) {
+        return false;
+    }
     const std::string extension(kaspotrd::rules::splitPath(path).extension);
     std::optional<std::string> own = kaspotrd::rules::existingSidePath(image, extension);
     return own && os::fileExists(*own) && sameFile(*own, path);
