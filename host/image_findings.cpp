@@ -249,6 +249,18 @@ struct SampleDecoding {
     }
 };
 
+// Widens range by the samples of length bytes at samples.
+void widenBySamples(const std::uint8_t* samples, std::uint64_t length, const SampleDecoding& decoding,
+                    SampleRange& range) {
+    for (std::uint64_t at = 0; at + decoding.bytesPerSample <= length; at += decoding.bytesPerSample) {
+        const double value = decoding.value(samples + at);
+        if (!decoding.noData || value != *decoding.noData) {
+            range.low = std::min(range.low, value);
+            range.high = std::max(range.high, value);
+        }
+    }
+}
+
 // Widens range by the samples of count bytes at offset, read a piece at a time; false when the file does not
 // give them whole.
 bool widenByRecord(const ImageFile& file, std::uint64_t offset, std::uint64_t count, const SampleDecoding& decoding,
@@ -258,13 +270,7 @@ bool widenByRecord(const ImageFile& file, std::uint64_t offset, std::uint64_t co
         if (!file.readWhole(piece.data(), length, offset + done)) {
             return false;
         }
-        for (std::uint32_t at = 0; at + decoding.bytesPerSample <= length; at += decoding.bytesPerSample) {
-            const double value = decoding.value(piece.data() + at);
-            if (!decoding.noData || value != *decoding.noData) {
-                range.low = std::min(range.low, value);
-                range.high = std::max(range.high, value);
-            }
-        }
+        widenBySamples(piece.data(), length, decoding, range);
         done += length;
     }
     return true;
@@ -282,12 +288,34 @@ std::optional<std::vector<SampleRange>> sampleRanges(const ImageFile& file, cons
         return ranges;
     }
     const auto recordStride = static_cast<std::uint64_t>(rows.recordSkip) + rows.recordBytes;
+    const auto rowBytes = static_cast<std::uint64_t>(layout.totalRowBytes);
+    const std::uint64_t recordsEnd =
+        static_cast<std::uint64_t>(rows.bandCount - 1) * recordStride + rows.recordSkip + sampleBytes;
+    const auto height = static_cast<std::uint64_t>(std::max(layout.height, 0));
+    if (recordsEnd <= rowBytes && rowBytes <= samplePieceBytes) {
+        // Rows that fit in a piece are read as many at a time as it holds, each record taken from the piece.
+        const std::uint64_t rowsPerPiece = samplePieceBytes / rowBytes;
+        std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(rowsPerPiece, height) * rowBytes));
+        for (std::uint64_t row = 0; row < height; row += rowsPerPiece) {
+            const std::uint64_t count = std::min(rowsPerPiece, height - row);
+            if (!file.readWhole(piece.data(), static_cast<std::uint32_t>(count * rowBytes),
+                                static_cast<std::uint64_t>(layout.skipBytes) + row * rowBytes)) {
+                return std::nullopt;
+            }
+            for (std::uint64_t at = 0; at < count; ++at) {
+                for (std::int32_t band = 0; band < rows.bandCount; ++band) {
+                    const std::uint8_t* record = piece.data() + at * rowBytes +
+                                                 static_cast<std::uint64_t>(band) * recordStride + rows.recordSkip;
+                    widenBySamples(record, sampleBytes, decoding, ranges[static_cast<std::size_t>(band)]);
+                }
+            }
+        }
+        return ranges;
+    }
     std::vector<std::uint8_t> piece(
         static_cast<std::size_t>(std::min(samplePieceBytes, std::max<std::uint64_t>(sampleBytes, 2))));
-    for (std::int32_t row = 0; row < layout.height; ++row) {
-        const std::uint64_t rowStart =
-            static_cast<std::uint64_t>(layout.skipBytes) +
-            static_cast<std::uint64_t>(row) * static_cast<std::uint64_t>(layout.totalRowBytes);
+    for (std::uint64_t row = 0; row < height; ++row) {
+        const std::uint64_t rowStart = static_cast<std::uint64_t>(layout.skipBytes) + row * rowBytes;
         for (std::int32_t band = 0; band < rows.bandCount; ++band) {
             const std::uint64_t start = rowStart + static_cast<std::uint64_t>(band) * recordStride +
                                         static_cast<std::uint64_t>(rows.recordSkip);

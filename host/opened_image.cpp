@@ -147,8 +147,8 @@ bool OpenedImage::checkHeader() {
     headerEncodingRefusal_ = encodingRefusal(text->data(), length);
     deliveredRowBytes_ = host::deliveredRowBytes(text->data(), length);
     rules::RasterLayout layout;
-    layout_ = rules::readLayout(text->data(), length, layout) ? std::optional<rules::RasterLayout>(layout)
-                                                               : std::nullopt;
+    layout_ =
+        rules::readLayout(text->data(), length, layout) ? std::optional<rules::RasterLayout>(layout) : std::nullopt;
     sampleEncoding_ = rules::readSampleEncodingKeys(text->data(), length);
     headerText_.assign(text->data(), static_cast<std::size_t>(length));
     openRefusal_ = openRefusal(text->data(), length);
