@@ -118,20 +118,28 @@ private:
     std::uint32_t next_ = 0;  // the row the stream stands at
 };
 
-// A stretch's table of greys by sample code, from the given range or, reading every row, the image's own.
-std::vector<std::uint8_t> stretchTable(const Conversion& conversion, RowSource& source) {
-    const SamplePlan& samples = conversion.samples;
+// A stretch's table of greys by sample code, from the given range or else the samples' own, read once for it:
+// height rows of width samples laid out by rowPlan, readRow(number) giving each. Sub-byte codes index the first
+// entries; the table has one for every byte so that no lookup can leave it.
+template <typename ReadRow>
+std::vector<std::uint8_t> stretchTable(const SamplePlan& samples, const SamplePlan& rowPlan, std::uint32_t width,
+                                       std::uint32_t height, ReadRow readRow) {
     if (!samples.stretch) {
         return {};
     }
+    std::optional<ValueRange> range;
     if (samples.low && samples.high) {
-        return stretchGreys(samples, stretchRange(samples, nullptr));
+        range = stretchRange(samples, nullptr);
+    } else {
+        SeenCodes seen(samples.bits);
+        for (std::uint32_t row = 0; row < height; ++row) {
+            seen.markRow(readRow(row), width, rowPlan);
+        }
+        range = stretchRange(samples, &seen);
     }
-    SeenCodes seen(samples.bits);
-    for (std::uint32_t row = 0; row < conversion.shape.height; ++row) {
-        seen.markRow(source.row(row), conversion.shape.width, samples);
-    }
-    return stretchGreys(samples, stretchRange(samples, &seen));
+    std::vector<std::uint8_t> greys = stretchGreys(samples, range);
+    greys.resize(std::max<std::size_t>(greys.size(), 256), 0);
+    return greys;
 }
 
 // A row that goes out as delivered: straight into the encoder's place when the module delivers exactly it.
@@ -199,36 +207,20 @@ SamplePlan codePlan(const SamplePlan& samples) {
     return plan;
 }
 
-// A stretch's table of greys by code, from the given range or the window's own, read once for it. Sub-byte
-// codes index the first entries; the table has one for every byte so that no lookup can leave it.
-std::vector<std::uint8_t> windowStretchTable(const Conversion& conversion, WindowRows& rows) {
-    const SamplePlan& samples = conversion.samples;
-    if (!samples.stretch) {
-        return {};
-    }
-    std::optional<ValueRange> range = stretchRange(samples, nullptr);
-    if (!samples.low || !samples.high) {
-        SeenCodes seen(samples.bits);
-        std::vector<std::uint8_t> row(std::size_t{conversion.window.width} * conversion.codes.bands *
-                                      conversion.codes.sampleBytes);
-        for (std::uint32_t number = 0; number < conversion.window.height; ++number) {
-            rows.read(number, row.data());
-            seen.markRow(row.data(), conversion.window.width, codePlan(samples));
-        }
-        range = stretchRange(samples, &seen);
-    }
-    std::vector<std::uint8_t> greys = stretchGreys(samples, range);
-    greys.resize(std::max<std::size_t>(greys.size(), 256), 0);
-    return greys;
-}
-
 // The window at the output's size: the window's rows read once each (twice for a stretch over its own range),
 // resampled, and through a stretch's table where there is one.
 void convertFramed(RowSource& source, const Conversion& conversion, std::uint32_t imageWidth, RowEncoder& encoder,
                    RowProgress& progress) {
     const RasterShape& shape = conversion.shape;
     WindowRows window(source, conversion, imageWidth);
-    const std::vector<std::uint8_t> greys = windowStretchTable(conversion, window);
+    std::vector<std::uint8_t> windowRow(std::size_t{conversion.window.width} * conversion.codes.bands *
+                                        conversion.codes.sampleBytes);
+    const std::vector<std::uint8_t> greys =
+        stretchTable(conversion.samples, codePlan(conversion.samples), conversion.window.width,
+                     conversion.window.height, [&](std::uint32_t number) {
+                         window.read(number, windowRow.data());
+                         return windowRow.data();
+                     });
     const Resampler resampler(conversion.codes, conversion.resampling, conversion.window.width,
                               conversion.window.height, shape.width, shape.height);
     ResampledRows rows(resampler, [&window](std::uint32_t number, std::uint8_t* place) {
@@ -409,7 +401,11 @@ void convert(host::OpenedImage& image, const Conversion& conversion, OutputForma
         encoder->finish();
         return;
     }
-    const RowTransform transform(conversion.samples, shape.width, stretchTable(conversion, source));
+    const RowTransform transform(
+        conversion.samples, shape.width,
+        stretchTable(conversion.samples, conversion.samples, shape.width, shape.height, [&source](std::uint32_t row) {
+            return source.row(row);
+        }));
     std::vector<std::uint8_t> changed(transform.asDelivered() ? 0 : rowBytesOf(shape));
     progress.begin(shape.height, rowBytesOf(shape));
     for (std::uint32_t row = 0; row < shape.height; ++row) {
