@@ -122,6 +122,8 @@ public:
         }
     }
 
+    void message(const std::string& line) override { progress_.message(line); }
+
     std::uint64_t counted() const { return counted_; }
 
 private:

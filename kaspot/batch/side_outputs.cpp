@@ -2,10 +2,8 @@
 #include "batch/side_outputs.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include "batch/input_guard.h"
-#include "host/printable_text.h"
 #include "kaspotrd_rules/side_files.h"
 #include "kaspotrd_rules/side_paths.h"
 #include "system/exit_error.h"
@@ -28,12 +26,12 @@ bool isFileOfImage(const std::string& path, const std::string& image) {
 
 }  // namespace
 
-SideOutputs::SideOutputs(const std::vector<SideOutput>& outputs, const std::string& image, os::Placing placing)
-    : placing_(placing) {
+SideOutputs::SideOutputs(const std::vector<SideOutput>& outputs, const std::string& image, os::Placing placing,
+                         RowProgress& progress)
+    : placing_(placing), progress_(progress) {
     for (const SideOutput& output : outputs) {
         if (isFileOfImage(output.path, image)) {
-            std::cerr << "kaspot: warning: " << kaspotrd::host::printableText(output.path) << " belongs to "
-                      << kaspotrd::host::printableText(image) << " and is left as it is\n";
+            progress_.message("kaspot: warning: " + output.path + " belongs to " + image + " and is left as it is");
             continue;
         }
         if (placing == os::Placing::refuseExisting && os::fileExists(output.path)) {
@@ -59,8 +57,7 @@ void SideOutputs::commit() {
 }
 
 void SideOutputs::leaveOut(const std::string& path) const {
-    std::cerr << "kaspot: warning: " << kaspotrd::host::printableText(path)
-              << " exists already and is left as it is (--overwrite replaces it)\n";
+    progress_.message("kaspot: warning: " + path + " exists already and is left as it is (--overwrite replaces it)");
 }
 
 }  // namespace kaspot

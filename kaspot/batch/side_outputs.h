@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/output_file.h"
+#include "report/progress_bar.h"
 
 namespace kaspot {
 
@@ -22,8 +23,10 @@ struct SideOutput {
 class SideOutputs {
 public:
     // Writes each of outputs to its temporary, leaving out those whose name is taken unless placing replaces,
-    // and those that are files of image. Throws ExitError(exitOutputFailed) when one cannot be written.
-    SideOutputs(const std::vector<SideOutput>& outputs, const std::string& image, os::Placing placing);
+    // and those that are files of image; each left out is told to progress as a message. Throws
+    // ExitError(exitOutputFailed) when one cannot be written.
+    SideOutputs(const std::vector<SideOutput>& outputs, const std::string& image, os::Placing placing,
+                RowProgress& progress);
     // Puts each in place; one whose name was taken meanwhile is left out with a warning.
     void commit();
 
@@ -31,6 +34,7 @@ private:
     void leaveOut(const std::string& path) const;
 
     os::Placing placing_;
+    RowProgress& progress_;
     std::vector<std::unique_ptr<OutputFile>> files_;
 };
 

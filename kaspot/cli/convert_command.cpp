@@ -19,7 +19,6 @@
 #include "convert/conversion.h"
 #include "convert/georeference.h"
 #include "encode/encoders.h"
-#include "host/printable_text.h"
 #include "report/progress_bar.h"
 #include "system/exit_error.h"
 #include "system/os.h"
@@ -50,6 +49,14 @@ public:
         if (progress_ && bytes > counted_) {
             progress_->addBytes(bytes - counted_);
             counted_ = bytes;
+        }
+    }
+    // Before the rows are known there is no progress yet, nor a line to keep apart from.
+    void message(const std::string& line) override {
+        if (progress_) {
+            progress_->message(line);
+        } else {
+            writeMessage(line);
         }
     }
     void finished() { finished_ = true; }
@@ -87,17 +94,15 @@ void convertToFile(const host::LoadedModule& module, const std::string& imagePat
     std::string warning;
     const std::vector<SideOutput> sides = sideOutputsFor(outputPath, format, geo, warning);
     OutputFile output(outputPath, placing);
-    SideOutputs sideFiles(sides, imagePath, overwrite ? os::Placing::replace : os::Placing::refuseExisting);
+    SideOutputs sideFiles(sides, imagePath, overwrite ? os::Placing::replace : os::Placing::refuseExisting, progress);
     convert(*image, conversion, format, output.file(), output.target(), compression, progress);
     output.commit();
     sideFiles.commit();
     if (!warning.empty()) {
-        std::cerr << host::printableText(warning) << '\n';
+        progress.message(warning);
     }
     if (!geo.placeLeftOut.empty()) {
-        std::cerr << host::printableText("kaspot: warning: " + geo.placeLeftOut + "; " + outputPath +
-                                         " is written without a place")
-                  << '\n';
+        progress.message("kaspot: warning: " + geo.placeLeftOut + "; " + outputPath + " is written without a place");
     }
 }
 

@@ -181,6 +181,10 @@ std::string progressJson(const ProgressState& state, bool finished) {
     return json.text();
 }
 
+void writeMessage(const std::string& line) {
+    std::fprintf(stderr, "%s\n", kaspotrd::host::printableText(line).c_str());
+}
+
 namespace {
 
 ProgressForm shownForm(ProgressForm asked, std::uint64_t totalBytes) {
@@ -244,7 +248,7 @@ void Progress::message(const std::string& line) {
     if (lineShown) {
         clearLine();
     }
-    std::fprintf(stderr, "%s\n", kaspotrd::host::printableText(line).c_str());
+    writeMessage(line);
     if (lineShown) {
         drawLine();
     }

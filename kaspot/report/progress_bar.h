@@ -48,7 +48,13 @@ public:
     virtual void begin(std::uint32_t rows, std::uint64_t rowBytes) = 0;
     // done rows are written.
     virtual void rowsDone(std::uint32_t done) = 0;
+    // A warning of the conversion, one line on standard error, kept apart from any progress line drawn there.
+    virtual void message(const std::string& line) = 0;
 };
+
+// line on standard error as messages are written where no progress is shown: its control bytes made printable,
+// its line feed added.
+void writeMessage(const std::string& line);
 
 // The progress of images being converted, shown on standard error: as a line on a terminal when the work is
 // large (redrawn a few times a second, fitted to the terminal's width as it is now, cleared at the end), or as

@@ -320,6 +320,28 @@ TEST(Progress, ABatchFollowsTheTerminalsWidth) {
     EXPECT_TRUE(endsCleared(beforeSummary)) << "the line is cleared before the closing line: " << run.errors;
 }
 
+// A warning said once the rows are written, while the line is drawn, stands on a line of its own: the line is
+// cleared before it, and drawn again after it until the end clears it.
+TEST(Progress, AWarningStandsOnALineOfItsOwn) {
+    TempDir dir;
+    std::string image = largeImage(dir);
+    dir.write("large.blw", "30,5\n0\n0\n-30\n500015\n5200045\n");  // a comma GDAL may read otherwise: no place
+    std::string output = dir.path("large.pgm");
+    TurnsRun run = runInTurns({"convert", image, output}, 80, {}, 2);
+    EXPECT_EQ(exitCodeOf(run), 0) << run.errors;
+    std::size_t warning = run.errors.find("kaspot: warning: ");
+    ASSERT_NE(warning, std::string::npos) << run.errors;
+    std::string before = run.errors.substr(0, warning);
+    EXPECT_FALSE(drawnLines(before).empty()) << "drawn before the warning: " << run.errors;
+    EXPECT_TRUE(endsCleared(before)) << "cleared before the warning: " << run.errors;
+    const std::string ending = output + " is written without a place";
+    std::size_t end = run.errors.find(ending, warning);
+    ASSERT_NE(end, std::string::npos) << run.errors;
+    std::string after = run.errors.substr(end + ending.size());
+    EXPECT_TRUE(after.rfind("\n", 0) == 0 || after.rfind("\r\n", 0) == 0) << "ends its line: " << run.errors;
+    EXPECT_TRUE(endsCleared(run.errors)) << run.errors;
+}
+
 // Interrupted while it draws: ended by the signal (130 in a shell), the line cleared, no output left, not even a
 // temporary.
 TEST(Progress, AnInterruptClearsTheLineAndLeavesNoOutput) {
