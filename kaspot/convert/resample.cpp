@@ -77,8 +77,11 @@ Resampler::Resampler(const SampleLayout& layout, Resampling how, std::uint32_t s
       rows_(sourceHeight, height, how),
       columns_(width) {
     const ResampledAxis columns(sourceWidth, width, how);
+    AxisCells cells;
     for (std::uint32_t column = 0; column < width; ++column) {
-        columns.cellsOf(column, columns_[column]);
+        columns.cellsOf(column, cells);
+        columns_[column] = {cells.first, static_cast<std::uint32_t>(cells.weights.size()), cells.total};
+        columnWeights_.insert(columnWeights_.end(), cells.weights.begin(), cells.weights.end());
     }
 }
 
@@ -120,73 +123,94 @@ std::int32_t Resampler::meanOf(double sum, double weight) const {
     return value;
 }
 
-void Resampler::resampleRow(const AxisCells& rowCells, const std::uint8_t* const* rows, std::uint8_t* out) const {
+void Resampler::pickRow(const std::uint8_t* row, std::uint8_t* out) const {
     if (sameSize_) {
-        std::memcpy(out, rows[0], rowBytes());
+        std::memcpy(out, row, rowBytes());
         return;
     }
-    const std::uint32_t bands = layout_.bands;
     for (std::uint32_t column = 0; column < width_; ++column) {
-        const AxisCells& columnCells = columns_[column];
+        std::memcpy(out + column * pixelBytes_, row + columns_[column].first * pixelBytes_, pixelBytes_);
+    }
+}
+
+void Resampler::clearSums(RowSums& sums) const {
+    const std::size_t samples = std::size_t{width_} * layout_.bands;
+    sums.sums.assign(samples, 0.0);
+    sums.weights.assign(samples, 0.0);
+    sums.seen.assign(samples, 0);
+}
+
+void Resampler::addRow(const std::uint8_t* row, double rowWeight, RowSums& sums) const {
+    const std::uint32_t bands = layout_.bands;
+    const double* weights = columnWeights_.data();
+    for (std::uint32_t column = 0; column < width_; ++column) {
+        const ColumnCells& cells = columns_[column];
         for (std::uint32_t band = 0; band < bands; ++band) {
-            // Row by row, as GDAL sums them: each row's weighted samples, then the row's share of that.
+            // Row by row, as GDAL sums them: this row's weighted samples, then the row's share of that.
             double sum = 0;
             double weight = 0;
-            std::size_t samples = 0;
-            for (std::size_t r = 0; r < rowCells.weights.size(); ++r) {
-                double rowSum = 0;
-                double rowWeight = 0;
-                for (std::size_t c = 0; c < columnCells.weights.size(); ++c) {
-                    std::int32_t value = sample(rows[r], (std::size_t{columnCells.first} + c) * bands + band);
-                    if (layout_.noData && value == *layout_.noData) {
-                        continue;
-                    }
-                    rowSum += value * columnCells.weights[c];
-                    rowWeight += columnCells.weights[c];
-                    ++samples;
+            bool seen = false;
+            for (std::uint32_t c = 0; c < cells.count; ++c) {
+                std::int32_t value = sample(row, (std::size_t{cells.first} + c) * bands + band);
+                if (layout_.noData && value == *layout_.noData) {
+                    continue;
                 }
-                sum += rowSum * rowCells.weights[r];
-                weight += rowWeight * rowCells.weights[r];
+                sum += value * weights[c];
+                weight += weights[c];
+                seen = true;
             }
+            const std::size_t at = std::size_t{column} * bands + band;
+            sums.sums[at] += sum * rowWeight;
+            sums.weights[at] += weight * rowWeight;
+            if (seen) {
+                sums.seen[at] = 1;
+            }
+        }
+        weights += cells.count;
+    }
+}
+
+void Resampler::meanRow(const RowSums& sums, double rowTotal, std::uint8_t* out) const {
+    const std::uint32_t bands = layout_.bands;
+    for (std::uint32_t column = 0; column < width_; ++column) {
+        const double total = columns_[column].total * rowTotal;
+        for (std::uint32_t band = 0; band < bands; ++band) {
+            const std::size_t at = std::size_t{column} * bands + band;
             std::int32_t value = layout_.noData.value_or(0);
-            if (samples > 0) {
-                value = how_ == Resampling::nearest
-                            ? static_cast<std::int32_t>(sum)
-                            : meanOf(sum, layout_.noData ? weight : columnCells.total * rowCells.total);
+            if (sums.seen[at] != 0) {
+                value = meanOf(sums.sums[at], layout_.noData ? sums.weights[at] : total);
             }
-            put(out, std::size_t{column} * bands + band, value);
+            put(out, at, value);
         }
     }
 }
 
 ResampledRows::ResampledRows(const Resampler& resampler, ReadRow read)
-    : resampler_(resampler), read_(std::move(read)) {}
+    : resampler_(resampler), read_(std::move(read)), held_(resampler.sourceRowBytes()) {}
 
 void ResampledRows::next(std::uint8_t* out) {
     resampler_.sourceRowsOf(row_++, cells_);
-    // Rows above this output row's are needed no more: their buffers serve the rows to come.
-    while (!held_.empty() && firstHeld_ < cells_.first) {
-        spare_.push_back(std::move(held_.front()));
-        held_.erase(held_.begin());
-        ++firstHeld_;
+    const bool picks = resampler_.picks();
+    if (!picks) {
+        resampler_.clearSums(sums_);
     }
-    firstHeld_ = cells_.first;
-    const std::size_t needed = cells_.weights.size();
-    while (held_.size() < needed) {
-        std::vector<std::uint8_t> place;
-        if (!spare_.empty()) {
-            place = std::move(spare_.back());
-            spare_.pop_back();
+    // An output row's source rows begin at the last of the row before's or after it, so the one row held is all
+    // that two output rows share.
+    for (std::size_t r = 0; r < cells_.weights.size(); ++r) {
+        const auto source = static_cast<std::uint32_t>(cells_.first + r);
+        if (heldRow_ != source) {
+            read_(source, held_.data());
+            heldRow_ = source;
         }
-        place.resize(resampler_.sourceRowBytes());
-        read_(firstHeld_ + static_cast<std::uint32_t>(held_.size()), place.data());
-        held_.push_back(std::move(place));
+        if (!picks) {
+            resampler_.addRow(held_.data(), cells_.weights[r], sums_);
+        }
     }
-    pointers_.clear();
-    for (std::size_t at = 0; at < needed; ++at) {
-        pointers_.push_back(held_[at].data());
+    if (picks) {
+        resampler_.pickRow(held_.data(), out);
+    } else {
+        resampler_.meanRow(sums_, cells_.total, out);
     }
-    resampler_.resampleRow(cells_, pointers_.data(), out);
 }
 
 }  // namespace kaspot

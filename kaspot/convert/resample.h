@@ -1,6 +1,7 @@
 // A window of an image and its rows made into rows of another size: each output pixel the mean of the source
 // pixels its area covers, weighted by how much of each it covers, or the source pixel under its centre for
-// palette indices; no-data samples left out of a mean. Rows stream through, the few one output row needs held.
+// palette indices; no-data samples left out of a mean. Rows stream through one at a time, each added into the
+// sums of the output row it serves as it comes, so that a row's worth of sums and one source row are all held.
 #ifndef KASPOT_CONVERT_RESAMPLE_H
 #define KASPOT_CONVERT_RESAMPLE_H
 
@@ -58,6 +59,13 @@ private:
     Resampling how_;
 };
 
+// The weighted sums of an output row's samples, each sample's so far.
+struct RowSums {
+    std::vector<double> sums;
+    std::vector<double> weights;     // of the samples summed, no-data left out
+    std::vector<std::uint8_t> seen;  // whether any sample was summed
+};
+
 class Resampler {
 public:
     // Rows of sourceWidth pixels, sourceHeight of them, made into rows of width pixels, height of them; every
@@ -71,10 +79,27 @@ public:
 
     // The source rows output row is made of, from their first on, into cells.
     void sourceRowsOf(std::uint32_t row, AxisCells& cells) const;
-    // Output row into out from rows, the source rows that sourceRowsOf names, in order.
-    void resampleRow(const AxisCells& rowCells, const std::uint8_t* const* rows, std::uint8_t* out) const;
+    // Whether an output row is its one source row's pixels picked (nearest, or the same size), not a mean.
+    bool picks() const { return sameSize_ || how_ == Resampling::nearest; }
+    // An output row picked from the one source row it is made of, into out.
+    void pickRow(const std::uint8_t* row, std::uint8_t* out) const;
+    // Sums emptied for a new output row.
+    void clearSums(RowSums& sums) const;
+    // Source row, of rowWeight in the output row, added into its sums: each sample's weighted row, as GDAL sums
+    // it, then the row's share of that.
+    void addRow(const std::uint8_t* row, double rowWeight, RowSums& sums) const;
+    // The means of an output row of sums, whose rows weigh rowTotal together, into out.
+    void meanRow(const RowSums& sums, double rowTotal, std::uint8_t* out) const;
 
 private:
+    // The source columns of an output column: count of them from first on, their weights in line in
+    // columnWeights_, and the sum of those.
+    struct ColumnCells {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+        double total = 0;
+    };
+
     std::int32_t sample(const std::uint8_t* row, std::size_t index) const;
     void put(std::uint8_t* out, std::size_t index, std::int32_t value) const;
     std::int32_t meanOf(double sum, double weight) const;
@@ -87,11 +112,13 @@ private:
     std::uint32_t height_;
     bool sameSize_;
     ResampledAxis rows_;
-    std::vector<AxisCells> columns_;  // the source columns of each output column
+    std::vector<ColumnCells> columns_;   // the source columns of each output column
+    std::vector<double> columnWeights_;  // their weights, column after column
 };
 
 // The output rows of resampler, one after the other, from source rows that read puts into place (one source row
-// of sourceRowBytes()). Each source row is read once and held only while the next output rows need it.
+// of sourceRowBytes()). Each source row is read once, in order, and added into the sums of the output row it
+// serves; a row that two output rows share is kept for the second.
 class ResampledRows {
 public:
     using ReadRow = std::function<void(std::uint32_t row, std::uint8_t* place)>;
@@ -103,11 +130,10 @@ private:
     const Resampler& resampler_;
     ReadRow read_;
     std::uint32_t row_ = 0;
-    std::uint32_t firstHeld_ = 0;
-    std::vector<std::vector<std::uint8_t>> held_;   // source rows from firstHeld_ on
-    std::vector<std::vector<std::uint8_t>> spare_;  // buffers of rows no longer held
+    std::vector<std::uint8_t> held_;  // the source row last read
+    std::optional<std::uint32_t> heldRow_;
     AxisCells cells_;
-    std::vector<const std::uint8_t*> pointers_;
+    RowSums sums_;
 };
 
 }  // namespace kaspot

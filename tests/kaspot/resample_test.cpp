@@ -1,10 +1,11 @@
 // The resampler on small rows: means over integer and fractional ratios and enlargements as GDAL 3.6's average
 // gives them, no-data left out, 16-bit and signed samples, three bands, the nearest pixel for indices; and the
-// rows read once each, in order.
+// rows read once each, in order, into a few places however many make an output row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,33 @@ TEST(Resampler, ReadsEachRowOnceInOrder) {
             rows.next(&out);
         }
         EXPECT_EQ(read, c.want) << c.sourceHeight << " rows into " << c.height;
+    }
+}
+
+// However many source rows an output row is made of, they come into the same few places, not one each: what is
+// held stays a row or two however far an image shrinks.
+TEST(Resampler, HoldsAFewRowsHoweverManyMakeAnOutputRow) {
+    struct Shrink {
+        Resampling how;
+        std::uint32_t sourceHeight, height;
+    };
+    const Shrink cases[] = {
+        {Resampling::average, 1000, 1},
+        {Resampling::average, 1000, 3},  // rows across the edges of output rows
+        {Resampling::nearest, 1000, 2},
+    };
+    for (const Shrink& c : cases) {
+        const Resampler resampler(bytes, c.how, 2, c.sourceHeight, 1, c.height);
+        std::set<const std::uint8_t*> places;
+        ResampledRows rows(resampler, [&places](std::uint32_t row, std::uint8_t* place) {
+            places.insert(place);
+            place[0] = place[1] = static_cast<std::uint8_t>(row);
+        });
+        std::uint8_t out = 0;
+        for (std::uint32_t row = 0; row < c.height; ++row) {
+            rows.next(&out);
+        }
+        EXPECT_LE(places.size(), 2u) << c.sourceHeight << " rows into " << c.height;
     }
 }
 
