@@ -171,7 +171,7 @@ std::string progressJson(const ProgressState& state, bool finished) {
     // The last object has the rate of the whole run, however short.
     double rate =
         finished && state.seconds > 0 ? static_cast<double>(state.bytesDone) / state.seconds : bytesPerSecond(state);
-    json.number("bytesPerSecond", static_cast<float>(rate));
+    json.wholeNumber("bytesPerSecond", std::llround(rate));
     double left = secondsLeft(state);
     json.number("secondsLeft", left >= 0 ? std::optional<float>(static_cast<float>(left)) : std::nullopt);
     std::string current = os::pathAsUtf8(state.current);
@@ -266,7 +266,8 @@ void Progress::showIfDue() {
         return;
     }
     std::unique_lock<std::mutex> lock(drawing_, std::try_to_lock);
-    if (lock.owns_lock()) {
+    // Another thread may have shown it between the look at the time and the lock.
+    if (lock.owns_lock() && now >= nextShowing_.load()) {
         show();
     }
 }

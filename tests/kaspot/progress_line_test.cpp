@@ -94,11 +94,11 @@ TEST(ProgressLine, RateAndTimeLeftOnlyOnceTheyCanBeTold) {
 
 TEST(ProgressLine, JsonCarriesEveryCount) {
     ProgressState state = midBatch();
-    state.bytesDone = 5000000000;  // beyond 32 bits
+    state.bytesDone = 5000000010;  // beyond 32 bits, and a rate beyond a float's whole numbers
     state.bytesTotal = 6000000000;
     EXPECT_EQ(progressJson(state, false),
-              "{\"bytesDone\":5000000000,\"bytesTotal\":6000000000,\"imagesDone\":3,\"imagesTotal\":8,"
-              "\"failures\":2,\"bytesPerSecond\":500000000,\"secondsLeft\":2,"
+              "{\"bytesDone\":5000000010,\"bytesTotal\":6000000000,\"imagesDone\":3,\"imagesTotal\":8,"
+              "\"failures\":2,\"bytesPerSecond\":500000001,\"secondsLeft\":2,"
               "\"current\":\"tiles/north-west.bil\",\"finished\":false}");
     // Nothing left after more than a second: no time left to tell, as before the first second.
     ProgressState done = midBatch();
