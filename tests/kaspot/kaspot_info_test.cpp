@@ -565,7 +565,7 @@ TEST(InfoText, TheModulesAnswersOnlyWithModuleDetails) {
 }
 
 TEST(Help, EveryCommandExplainsItselfAndMinusHIsHelp) {
-    for (const std::vector<std::string>& help : {std::vector<std::string>{}, {"info"}, {"convert"}}) {
+    for (const std::vector<std::string>& help : {std::vector<std::string>{}, {"info"}, {"convert"}, {"check"}}) {
         std::vector<std::string> longForm = help;
         longForm.push_back("--help");
         RunResult run = runKaspot(longForm);
