@@ -135,18 +135,24 @@ std::string optionHelp(const std::vector<OptionText>& options) {
             lead +=
                 option.valueOptional ? std::string("[=") + option.valueName + "]" : std::string(" ") + option.valueName;
         }
-        // A lead too long for its column stands on a line of its own, the text beneath it in the column.
-        if (lead.size() + 2 > helpColumn) {
-            help += lead + "\n";
-            lead.clear();
-        }
-        lead.resize(helpColumn, ' ');
-        for (const std::string& line : wrappedWords(helpWithRange(option), helpWidth - helpColumn)) {
-            help += lead + line + "\n";
-            lead = std::string(helpColumn, ' ');
-        }
+        help += listedHelp(lead, helpWithRange(option));
     }
     return help;
+}
+
+std::string listedHelp(std::string lead, const std::string& text) {
+    std::string list;
+    // Two blanks at least between the lead and its text.
+    if (lead.size() + 2 > helpColumn) {
+        list += lead + "\n";
+        lead.clear();
+    }
+    lead.resize(helpColumn, ' ');
+    for (const std::string& line : wrappedWords(text, helpWidth - helpColumn)) {
+        list += lead + line + "\n";
+        lead = std::string(helpColumn, ' ');
+    }
+    return list;
 }
 
 unsigned numberOf(const OptionText& option, const std::string& value, const std::string& command) {

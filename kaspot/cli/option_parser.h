@@ -91,6 +91,9 @@ std::vector<std::string> wrappedWords(const std::string& text, std::size_t room)
 
 // text as a paragraph of the help: its words in lines within helpWidth, each ending in a line feed.
 std::string helpParagraph(const std::string& text);
+// An entry of a help list: lead ("  name ARGUMENTS", indent included), then text in the list's column, wrapped
+// within the help's width; a lead too long for the column stands on a line of its own, the text beneath it.
+std::string listedHelp(std::string lead, const std::string& text);
 
 // The lines of a help text that list options: each option and its value name in helpColumn, its help (with its
 // range's numbers written in) beside it and under it, wrapped within helpWidth.

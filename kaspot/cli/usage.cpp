@@ -7,29 +7,11 @@ namespace kaspot {
 
 namespace {
 
-// "  lead  text", text in the list's column, or on the next line there when lead is too long for it, wrapped
-// within the help's width.
-std::string listed(const std::string& lead, const std::string& text) {
-    std::string line = "  " + lead;
-    if (line.size() + 1 > helpColumn) {
-        line += "\n";
-        line.resize(line.size() + helpColumn, ' ');
-    } else {
-        line.resize(helpColumn, ' ');
-    }
-    std::string list;
-    for (const std::string& words : wrappedWords(text, helpWidth - helpColumn)) {
-        list += line + words + "\n";
-        line = std::string(helpColumn, ' ');
-    }
-    return list;
-}
-
 std::string commandList() {
     std::string list;
     for (const Command& command : commandCatalog()) {
         for (const CommandForm& form : command.forms) {
-            list += listed(std::string(command.name) + " " + argumentsWithoutOptions(form), form.summary);
+            list += listedHelp("  " + std::string(command.name) + " " + argumentsWithoutOptions(form), form.summary);
         }
     }
     return list;
@@ -38,7 +20,7 @@ std::string commandList() {
 std::string exitCodeList() {
     std::string list;
     for (const ExitCodeMeaning& entry : exitCodeMeanings) {
-        list += listed(std::to_string(entry.code), entry.meaning);
+        list += listedHelp("  " + std::to_string(entry.code), entry.meaning);
     }
     return list;
 }
