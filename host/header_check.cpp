@@ -1,10 +1,10 @@
 // The header keys every host checks before it shows an image, and the module's plan of its rows.
 #include "host/header_check.h"
 
-#include <cctype>
 #include <cstddef>
 
 #include "host/host_system.h"
+#include "kaspotrd_rules/ascii_case.h"
 #include "kaspotrd_rules/keyword_scan.h"
 #include "kaspotrd_rules/raster_layout.h"
 #include "kaspotrd_rules/row_plan.h"
@@ -20,10 +20,7 @@ std::string upperWord(const char* keyword, const char* text, std::int32_t textLe
     if (!rules::findWord(keyword, text, textLength, word)) {
         return {};
     }
-    for (char& letter : word) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    }
-    return word;
+    return rules::asciiUpperText(word);
 }
 
 // Closes the file however the read ends.

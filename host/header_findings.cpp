@@ -62,14 +62,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 20> knownMis
 constexpr std::size_t readerLineCount = 50;
 constexpr std::size_t readerLineBytes = 1000;
 
-std::string upper(std::string_view word) {
-    std::string text(word);
-    for (char& letter : text) {
-        letter = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-    }
-    return text;
-}
-
 bool isScannerKey(std::string_view key) {
     return std::find(scannerKeys.begin(), scannerKeys.end(), key) != scannerKeys.end();
 }
@@ -158,7 +150,7 @@ std::map<std::string, std::vector<KeyLine>> keyLines(const std::vector<rules::Re
         if (words.empty() || carriesNoKey(words[0])) {
             continue;
         }
-        const std::string key = upper(words[0]);
+        const std::string key = rules::asciiUpperText(words[0]);
         const std::string where = "line " + std::to_string(index + 1) + ": ";
         if (isKnownKey(key)) {
             keys[key].push_back(KeyLine{index + 1, words.size() > 1 ? words[1] : std::string()});

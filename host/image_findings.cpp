@@ -48,23 +48,12 @@ std::string fileName(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::string withCase(std::string text, bool capitals) {
-    for (char& letter : text) {
-        if (capitals && letter >= 'a' && letter <= 'z') {
-            letter = static_cast<char>(letter - 'a' + 'A');
-        } else if (!capitals && letter >= 'A' && letter <= 'Z') {
-            letter = static_cast<char>(letter - 'A' + 'a');
-        }
-    }
-    return text;
-}
-
 // The names GDAL's reader tries for a side file whose joined name is joined, without listing the folder: that
 // name, then its file name in capitals, then in small letters.
 std::vector<std::string> readerCandidates(const std::string& joined) {
     const std::string name = fileName(joined);
     const std::string folder = joined.substr(0, joined.size() - name.size());
-    return {joined, folder + withCase(name, true), folder + withCase(name, false)};
+    return {joined, folder + rules::asciiUpperText(name), folder + rules::asciiLowerText(name)};
 }
 
 // The side file of imagePath with extension that the module reads, when it exists.
@@ -104,7 +93,7 @@ void reportSideCase(const std::string& imagePath, const std::optional<std::strin
     }
     // The side files' extensions are in small letters: ".hdr", ".clr", ".pal".
     const std::optional<std::string> joined =
-        rules::sidePath(imagePath, withCase(std::string(rules::splitPath(*found).extension), false));
+        rules::sidePath(imagePath, rules::asciiLowerText(rules::splitPath(*found).extension));
     if (!joined) {
         return;
     }

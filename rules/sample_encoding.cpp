@@ -34,7 +34,10 @@ SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines) {
     const std::optional<std::string> pixelTypeLine = readerLineRest(lines, "PIXELTYPE");
     encoding.signedBytesMarked = pixelTypeLine && equalsIgnoringAsciiCase(*pixelTypeLine, "SIGNEDINT");
     const std::string* bits = readerValue(lines, {"NBITS"});
-    encoding.signedBytesTyped = encoding.pixelTypeSigned && bits != nullptr && plainInteger(*bits) == 8;
+    // Without an NBITS line, bytes by the file's size, and signed only by a negative no-data value: a pixel type
+    // read before the size is no longer taken as signed there.
+    encoding.signedBytesTyped =
+        encoding.signedSamples && (bits != nullptr ? plainInteger(*bits) == 8 : pixelType == 0);
     return encoding;
 }
 

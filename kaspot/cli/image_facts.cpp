@@ -2,13 +2,13 @@
 // conversions read it.
 #include "cli/image_facts.h"
 
-#include <cctype>
 #include <memory>
 
 #include "convert/georeference.h"
 #include "host/header_check.h"
 #include "host/host_system.h"
 #include "host/image_stream.h"
+#include "kaspotrd_rules/ascii_case.h"
 #include "kaspotrd_rules/keyword_scan.h"
 #include "kaspotrd_rules/reader_lines.h"
 #include "kaspotrd_rules/row_plan.h"
@@ -31,10 +31,7 @@ std::string layoutWord(const std::string& header) {
     if (!rules::findWord("LAYOUT", header.data(), static_cast<std::int32_t>(header.size()), word)) {
         return "BIL";
     }
-    for (char& letter : word) {
-        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    }
-    return word;
+    return rules::asciiUpperText(word);
 }
 
 // The band type the driver gives the samples: bytes for 8 bits and fewer (unpacked), 16-bit integers signed as

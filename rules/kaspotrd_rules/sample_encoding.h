@@ -19,7 +19,8 @@ struct SampleEncoding {
     bool signedSamples = false;    // that, or without PIXELTYPE a negative no-data value: signed 16-bit samples
     // Signed bytes, by the two rules of GDAL's reader: before 3.7 it marks bytes PIXELTYPE=SIGNEDBYTE where the
     // first PIXELTYPE line is the whole word SIGNEDINT (letter case aside); from 3.7 on it types them Int8 where
-    // PIXELTYPE's word begins with S and an NBITS line says 8.
+    // they are signed as 16-bit samples are (signedSamples) and an NBITS line says 8, or, without NBITS and
+    // PIXELTYPE lines, where a negative no-data value makes them signed.
     bool signedBytesMarked = false;
     bool signedBytesTyped = false;
     std::optional<double> noData;  // NODATA_VALUE or NODATA, a plain decimal number

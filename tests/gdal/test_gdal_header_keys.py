@@ -66,6 +66,9 @@ class HeaderSpellings(TemporaryFolder):
         ("signed_bytes_three_bands", ["NBANDS 3", "PIXELTYPE signedint"], signed_bytes(18), {}, "GeoSPOT"),
         # EHdr marks SIGNEDBYTE only for the whole word SIGNEDINT: these are unsigned bytes there.
         ("signed_by_its_initial", ["PIXELTYPE SIGNED"], signed_bytes(6), {}, "GeoSPOT"),
+        # Signed by a negative no-data value without PIXELTYPE, as 16-bit samples are: Int8 from GDAL 3.7 on.
+        ("signed_by_no_data", ["NBITS 8", "NODATA -1"], signed_bytes(6), {}, "GeoSPOT"),
+        ("signed_by_no_data_alone", ["NODATA -1"], signed_bytes(6), {}, "GeoSPOT"),
         ("signed_sixteen_bits", ["NBITS 16", "PIXELTYPE SIGNEDINT"], words(6, ">").tobytes(), {}, "GeoSPOT"),
         ("signed_nibbles", ["NBITS 4", "PIXELTYPE SIGNEDINT", "TOTALROWBYTES 3"], bytes(range(0x12, 0xFF, 0x22))[:6],
          {}, "EHdr"),
@@ -129,6 +132,8 @@ class HeaderSpellings(TemporaryFolder):
             # GDAL 3.7 gave signed bytes a type of their own; before, bytes were marked SIGNEDBYTE.
             "signed_bytes": ("types", ["Int8"]) if hasattr(gdal, "GDT_Int8") else ("pixel types", ["SIGNEDBYTE"]),
             "signed_by_its_initial": ("pixel types", [None]),
+            "signed_by_no_data": ("types", ["Int8"]) if hasattr(gdal, "GDT_Int8") else ("pixel types", [None]),
+            "signed_by_no_data_alone": ("types", ["Int8"]) if hasattr(gdal, "GDT_Int8") else ("types", ["Byte"]),
             "signed_sixteen_bits": ("types", ["Int16"]),
             "pixel_type_twice": ("types", ["UInt16"]),
             "no_data_twice": ("no-data", [11.0]),
