@@ -36,8 +36,7 @@ SampleEncoding readSampleEncoding(const std::vector<ReaderLine>& lines) {
     const std::string* bits = readerValue(lines, {"NBITS"});
     // Without an NBITS line, bytes by the file's size, and signed only by a negative no-data value: a pixel type
     // read before the size is no longer taken as signed there.
-    encoding.signedBytesTyped =
-        encoding.signedSamples && (bits != nullptr ? plainInteger(*bits) == 8 : pixelType == 0);
+    encoding.signedBytesTyped = encoding.signedSamples && (bits != nullptr ? plainInteger(*bits) == 8 : pixelType == 0);
     return encoding;
 }
 
