@@ -40,7 +40,9 @@ void checkLines(const std::vector<std::string>& lines, const LineLimits& limits)
         fault("more lines than asked for");
     }
     for (const std::string& line : lines) {
-        if (line.size() > limits.longestLine) {
+        // The last line, which may end without a break, may have one byte more.
+        const bool last = &line == &lines.back();
+        if (line.size() > limits.longestLine && !(last && line.size() - 1 == limits.longestLine)) {
             fault("a line longer than the longest asked for");
         }
         if (line.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {

@@ -68,7 +68,10 @@ std::vector<std::string> textFileLines(const char* text, std::size_t length, std
         while (end < length && !isLineBreak(text[end])) {
             ++end;
         }
-        if (end - start > longestLine) {
+        // GDAL's line reader counts a line's bytes as it meets its break; the file's last line, without one, may
+        // have a byte more.
+        const bool lastWithoutBreak = end == length;
+        if (end - start > longestLine && !(lastWithoutBreak && end - start - 1 == longestLine)) {
             break;
         }
         std::string line(text + start, end - start);

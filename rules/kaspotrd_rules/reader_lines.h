@@ -32,7 +32,7 @@ std::vector<std::string> quotedWords(const std::string& line, std::string_view s
 // The first mostLines lines of text of length bytes as GDAL loads a text file: each ends at a line feed, a
 // carriage return or a pair of the two in either order, a zero byte ends its line's text, and no empty line
 // follows the last line break. The lines end before the first of more than longestLine bytes up to its break,
-// zero bytes and what follows them counted.
+// zero bytes and what follows them counted (longestLine + 1 for a last line without a break).
 std::vector<std::string> textFileLines(const char* text, std::size_t length,
                                        std::size_t mostLines = std::numeric_limits<std::size_t>::max(),
                                        std::size_t longestLine = std::numeric_limits<std::size_t>::max());

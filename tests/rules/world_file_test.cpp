@@ -44,6 +44,9 @@ const Case cases[] = {
     {"no height", "30\n0\n0\n-0\n500015\n5200045\n", Want::noWorldFile, {}},
     {"the sixth number on line 101", std::string(95, '\n') + "30\n" + lastFive, Want::noWorldFile, {}},
     {"a 100-byte line ends the file", "30\n" + std::string(100, ' ') + "\n" + lastFive, Want::noWorldFile, {}},
+    // The last line without a break may have a byte more, as GDAL's line reader counts.
+    {"a last line of 100 bytes", "30\n0\n0\n-30\n500015\n" + std::string(93, ' ') + "5200045", Want::placed, utm},
+    {"a last line of 101 bytes", "30\n0\n0\n-30\n500015\n" + std::string(94, ' ') + "5200045", Want::noWorldFile, {}},
     {"bytes past a zero byte count",
      "30\n" + std::string(1, '\0') + std::string(99, 'x') + "\n" + lastFive,
      Want::noWorldFile,
