@@ -111,6 +111,15 @@ std::string tableDifference(const GDALColorTable& ehdr, const GDALColorTable& mo
     return {};
 }
 
+// Why GDAL's own reader shows the ".clr" text of file otherwise than any colour table the driver gives: an
+// attribute table of its lines, for values no table holds. Empty when it shows none.
+std::string attributeTableDifference(const std::string& text, const std::string& file) {
+    return rules::clrNamesValuesPastTable(text.data(), text.size())
+               ? "the colour file " + file + " names values outside 0 to 65535, for which GDAL's own reader gives " +
+                     "an attribute table"
+               : std::string();
+}
+
 BandColours sixteenBitColours(const std::string& ehdrFile) {
     BandColours colours;
     if (ehdrFile.empty()) {
@@ -119,6 +128,10 @@ BandColours sixteenBitColours(const std::string& ehdrFile) {
     std::optional<std::string> text = sideText(ehdrFile);
     if (!text) {
         colours.difference = "GDAL's own reader reads the colour file " + ehdrFile + ", the driver cannot";
+        return colours;
+    }
+    colours.difference = attributeTableDifference(*text, ehdrFile);
+    if (!colours.difference.empty()) {
         return colours;
     }
     GDALColorTable table = ehdrColourTable(*text);
@@ -146,7 +159,8 @@ std::string byteColourDifference(const GDALColorTable& shown, const ColourFiles&
     if (!text) {
         return "GDAL's own reader reads the colour file " + files.module + ", the driver cannot";
     }
-    return tableDifference(ehdrColourTable(*text), shown, files.module);
+    const std::string attributes = attributeTableDifference(*text, files.module);
+    return attributes.empty() ? tableDifference(ehdrColourTable(*text), shown, files.module) : attributes;
 }
 
 BandColours oneByteBandColours(std::uint32_t bits, const host::Palette& modulePalette, const ColourFiles& files) {

@@ -81,12 +81,23 @@ std::int32_t clrNumber(const std::string& word) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
 }
 
-std::optional<ClrLine> readClrLine(const std::string& line) {
+namespace {
+
+// The words of a ".clr" line GDAL's reader takes (four or more, the line not begun by "#" or "!"); empty for one
+// it passes over.
+std::vector<std::string> takenClrWords(const std::string& line) {
     if (line.empty() || line[0] == '#' || line[0] == '!') {
-        return std::nullopt;
+        return {};
     }
-    const std::vector<std::string> words = quotedWords(line, " \t");
-    if (words.size() < 4) {
+    std::vector<std::string> words = quotedWords(line, " \t");
+    return words.size() >= 4 ? words : std::vector<std::string>();
+}
+
+}  // namespace
+
+std::optional<ClrLine> readClrLine(const std::string& line) {
+    const std::vector<std::string> words = takenClrWords(line);
+    if (words.empty()) {
         return std::nullopt;
     }
     const std::int32_t entry = clrNumber(words[0]);
@@ -96,6 +107,19 @@ std::optional<ClrLine> readClrLine(const std::string& line) {
     return ClrLine{
         entry, ClrEntry{static_cast<std::int16_t>(clrNumber(words[1])), static_cast<std::int16_t>(clrNumber(words[2])),
                         static_cast<std::int16_t>(clrNumber(words[3])), 255}};
+}
+
+bool clrNamesValuesPastTable(const char* text, std::size_t length) {
+    for (const std::string& line : textFileLines(text, length)) {
+        const std::vector<std::string> words = takenClrWords(line);
+        if (!words.empty()) {
+            const std::int32_t entry = clrNumber(words[0]);
+            if (entry < 0 || entry >= clrEntryLimit) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<ClrEntry> clrEntries(const char* text, std::size_t length) {

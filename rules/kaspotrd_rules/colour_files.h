@@ -72,6 +72,10 @@ struct ClrLine {
 // What GDAL's reader takes from one line of a ".clr"; empty for a line it passes over.
 std::optional<ClrLine> readClrLine(const std::string& line);
 
+// Whether a ".clr" text of length bytes has a line GDAL's reader takes whose value its table cannot hold
+// (negative, or 65536 and more): GDAL's reader then gives the image an attribute table of every such line.
+bool clrNamesValuesPastTable(const char* text, std::size_t length);
+
 // The table GDAL's reader makes of a ".clr" text of length bytes, zero bytes included: at most 65536 entries.
 std::vector<ClrEntry> clrEntries(const char* text, std::size_t length);
 

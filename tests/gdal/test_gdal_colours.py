@@ -39,6 +39,7 @@ def shown(path, drivers=None):
         "types": [gdal.GetDataTypeName(band.DataType) for band in bands],
         "interpretations": [gdal.GetColorInterpretationName(band.GetColorInterpretation()) for band in bands],
         "tables": [table_entries(band) for band in bands],
+        "attribute tables": [band.GetDefaultRAT().GetRowCount() if band.GetDefaultRAT() else None for band in bands],
         "minimum": [band.GetMinimum() for band in bands],
         "maximum": [band.GetMaximum() for band in bands],
         "statistics": [band.GetStatistics(False, False) for band in bands],
@@ -94,6 +95,14 @@ class BesideGdalsOwn(TemporaryFolder):
              {".clr": "0 300 0 0\n1 0 0 0\n"}, "EHdr", ()),
             ("clr_beside_three_bands", ["NBANDS 3"], three, {".clr": ESRI_SEVEN}, "GeoSPOT",
              ("interpretations", "tables")),
+            # A value no colour table holds: GDAL's reader gives an attribute table of the lines.
+            ("clr_with_a_negative_value", [], [0, 1, 254, 255], {".clr": color_file(RAMP) + "-1 9 9 9\n"}, "EHdr",
+             ()),
+            ("clr_past_16_bits_beside_16_bits", ["NBITS 16", "BYTEORDER I"], sixteen,
+             {".clr": ESRI_SEVEN + "70000 0 0 0\n"}, "EHdr", ()),
+            # Three bands of red, green and blue take no colours of a .clr, and no attribute table of its lines.
+            ("clr_with_a_negative_value_beside_three_bands", ["NBANDS 3"], three,
+             {".clr": ESRI_SEVEN + "-9999 0 0 0\n"}, "GeoSPOT", ("interpretations", "tables", "attribute tables")),
             ("stx", [], scan, stx("1 40 80 57.5 14.79 45 75"), "GeoSPOT", ()),
             ("stx_partial", [], scan, stx("1 40 80 # #", "2 1 2 3 4"), "GeoSPOT", ()),
             ("stx_minimum_is_no_data", ["NODATA 40"], scan, stx("1 40 80 57.5 14.79"), "GeoSPOT", ()),
