@@ -19,6 +19,7 @@
 #include "convert/conversion.h"
 #include "convert/georeference.h"
 #include "encode/encoders.h"
+#include "encode/output_format.h"
 #include "report/progress_bar.h"
 #include "system/exit_error.h"
 #include "system/os.h"
@@ -175,7 +176,7 @@ int runConvert(const Arguments& arguments) {
         usageError("convert", options.output + " is a folder: give --to FORMAT to convert into it");
     }
     if (!format) {
-        usageError("convert", "cannot tell the format of " + options.output + ": use .png, .tif, .tiff, .ppm or .pgm");
+        usageError("convert", "cannot tell the format of " + options.output + ": use " + formatList("."));
     }
     std::unique_ptr<host::LoadedModule> module = loadModule(options.modulePath);
     ImageProgress progress(options.progress, options.image);

@@ -17,16 +17,6 @@ namespace kaspot {
 
 namespace {
 
-// "png, tif, tiff, ppm or pgm": every extension kaspot writes.
-std::string formatList() {
-    std::string list;
-    std::size_t count = std::size(formatExtensions);
-    for (std::size_t at = 0; at < count; ++at) {
-        list += (at == 0 ? "" : at + 1 == count ? " or " : ", ") + std::string(formatExtensions[at].extension);
-    }
-    return list;
-}
-
 OptionText toOption() {
     OptionText to{"--to", "FORMAT", formatList() + ": the format of every output, and the extension"};
     for (const FormatExtension& known : formatExtensions) {

@@ -4,10 +4,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <iterator>
 
 #include "system/os.h"
 
 namespace kaspot {
+
+std::string formatList(const std::string& prefix) {
+    std::string list;
+    const std::size_t count = std::size(formatExtensions);
+    for (std::size_t at = 0; at < count; ++at) {
+        list += (at == 0 ? "" : at + 1 == count ? " or " : ", ") + prefix + formatExtensions[at].extension;
+    }
+    return list;
+}
 
 std::optional<OutputFormat> formatForPath(const std::string& path) {
     std::size_t separator = os::lastSeparator(path);

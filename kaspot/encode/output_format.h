@@ -20,6 +20,9 @@ inline constexpr FormatExtension formatExtensions[] = {
     {"ppm", OutputFormat::ppm}, {"pgm", OutputFormat::pgm},
 };
 
+// "png, tif, tiff, ppm or pgm": every extension kaspot writes, each after prefix ("." for their file names').
+std::string formatList(const std::string& prefix = {});
+
 // The output format named by path's extension (letter case ignored), or nothing for another extension.
 std::optional<OutputFormat> formatForPath(const std::string& path);
 
