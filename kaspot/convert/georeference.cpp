@@ -33,26 +33,25 @@ std::optional<std::string> sideText(const std::string& image, const char* extens
     return std::string(text->data(), text->size() - 1);
 }
 
-// text as a spatial reference: WKT where PROJ reads it, else ESRI's projection lines where they name an EPSG
-// code (PROJ reads none of them).
-std::optional<CrsReading> crsOf(const std::string& text) {
+// text, of lines, as a spatial reference: WKT where PROJ reads it, else ESRI's projection lines where they name
+// an EPSG code (PROJ reads none of them).
+std::optional<CrsReading> crsOf(const std::string& text, const std::vector<std::string>& lines) {
     if (std::optional<CrsReading> crs = readCrs(text)) {
         return crs;
     }
-    const std::optional<std::uint16_t> code =
-        rules::projectionLinesGeographicCode(rules::textFileLines(text.data(), text.size()));
+    const std::optional<std::uint16_t> code = rules::projectionLinesGeographicCode(lines);
     return code ? readEpsgCrs(*code) : std::nullopt;
 }
 
 // The spatial reference of text read where this build can, and the geotransform put in degrees where it is in
 // seconds of arc, as GDAL's own reader does: a transform that cannot be told apart is left out.
 void applySpatialReference(const std::string& text, ImageGeoreference& georeference) {
-    georeference.crs = crsOf(text);
+    const std::vector<std::string> lines = rules::textFileLines(text.data(), text.size());
+    georeference.crs = crsOf(text, lines);
     const std::optional<CrsReading>& crs = georeference.crs;
     if (crs) {
         georeference.tags.keys = crs->keys;
     }
-    const std::vector<std::string> lines = rules::textFileLines(text.data(), text.size());
     if (!georeference.tags.transform || !rules::unitsInSecondsOfArc(lines)) {
         return;
     }
