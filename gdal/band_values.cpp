@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "kaspotrd_rules/colour_files.h"
+#include "kaspotrd_rules/reader_lines.h"
 #include "vsi/side_text.h"
 
 namespace kaspotrd::gdal {
 
 namespace {
-
-// GDAL's own reader reads a header's first 50 lines and stops at a line longer than 1000 bytes.
-constexpr int ehdrHeaderLines = 50;
-constexpr std::size_t ehdrHeaderLineBytes = 1000;
 
 // Each line of text as GDAL's reader splits it (CPLReadLineL: a line ends at a line feed, a carriage return or
 // both), until read answers false.
@@ -204,9 +201,9 @@ std::optional<double> givenValue(const char* word) {
 void readHeaderRange(const std::string& headerText, std::vector<BandStatistics>& bands) {
     std::optional<double> minimum;
     std::optional<double> maximum;
-    int lines = 0;
+    std::size_t lines = 0;
     forEachLine(headerText, [&](const char* line) {
-        if (std::strlen(line) > ehdrHeaderLineBytes || ++lines > ehdrHeaderLines) {
+        if (std::strlen(line) > rules::readerLineBytes || ++lines > rules::readerLineCount) {
             return false;
         }
         CPLStringList words = wordsOf(line);

@@ -59,9 +59,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 20> knownMis
     {"BANDROWBYTE", "BANDROWBYTES"},
 }};
 
-constexpr std::size_t readerLineCount = 50;
-constexpr std::size_t readerLineBytes = 1000;
-
 bool isScannerKey(std::string_view key) {
     return std::find(scannerKeys.begin(), scannerKeys.end(), key) != scannerKeys.end();
 }
@@ -227,14 +224,14 @@ void reportReaderStops(const char* text, std::int32_t textLength, std::size_t li
         return;
     }
     const std::string next = std::to_string(linesTaken + 1);
-    if (linesTaken < readerLineCount && all[linesTaken].size() > readerLineBytes) {
+    if (linesTaken < rules::readerLineCount && all[linesTaken].size() > rules::readerLineBytes) {
         addFinding(findings, Severity::warning, "reader-stops",
-                   "line " + next + " is longer than " + std::to_string(readerLineBytes) +
+                   "line " + next + " is longer than " + std::to_string(rules::readerLineBytes) +
                        " bytes: GDAL's reader stops there and takes no key of it or after it");
     } else {
         addFinding(findings, Severity::warning, "reader-stops",
-                   "GDAL's reader takes the first " + std::to_string(readerLineCount) + " lines; the keys from line " +
-                       next + " on are not seen by it");
+                   "GDAL's reader takes the first " + std::to_string(rules::readerLineCount) +
+                       " lines; the keys from line " + next + " on are not seen by it");
     }
 }
 
@@ -329,12 +326,6 @@ void reportSignedSamples(const char* text, std::int32_t textLength, const rules:
                    unsignedReading + "; write PIXELTYPE SIGNEDINT");
 }
 
-bool namesKey(const std::vector<rules::ReaderLine>& lines, const char* key) {
-    return std::any_of(lines.begin(), lines.end(), [key](const rules::ReaderLine& line) {
-        return line.words.size() >= 2 && rules::equalsIgnoringAsciiCase(line.words[0], key);
-    });
-}
-
 // The lines' texts, as the spatial keys take them.
 std::vector<std::string> lineTexts(const std::vector<rules::ReaderLine>& lines) {
     std::vector<std::string> texts;
@@ -348,15 +339,15 @@ std::vector<std::string> lineTexts(const std::vector<rules::ReaderLine>& lines) 
 // Whether the header's origin is a pixel's centre or the image's corner, and where GDAL puts the corner.
 void reportOrigin(const std::vector<rules::ReaderLine>& lines, std::int32_t rows, std::vector<Finding>& findings) {
     std::string what;
-    if (namesKey(lines, "XLLCORNER") || namesKey(lines, "YLLCORNER")) {
+    if (rules::readerValue(lines, {"XLLCORNER", "YLLCORNER"}) != nullptr) {
         what =
             "the origin is given as the lower left corner of the image (XLLCORNER, YLLCORNER), not a pixel's "
             "centre";
-    } else if (namesKey(lines, "XLLCENTER") || namesKey(lines, "YLLCENTER")) {
+    } else if (rules::readerValue(lines, {"XLLCENTER", "YLLCENTER"}) != nullptr) {
         what =
             "the origin is given as the centre of the lower left pixel (XLLCENTER, YLLCENTER), half a pixel "
             "inside the image's corner";
-    } else if (namesKey(lines, "ULXMAP") || namesKey(lines, "ULYMAP")) {
+    } else if (rules::readerValue(lines, {"ULXMAP", "ULYMAP"}) != nullptr) {
         what =
             "the origin is given as the centre of the upper left pixel (ULXMAP, ULYMAP), half a pixel inside "
             "the image's corner";

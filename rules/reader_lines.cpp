@@ -13,9 +13,6 @@ namespace kaspotrd::rules {
 
 namespace {
 
-constexpr std::size_t readerLineCount = 50;
-constexpr std::size_t readerLineBytes = 1000;
-
 bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
 
 bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

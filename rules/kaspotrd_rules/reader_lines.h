@@ -37,6 +37,10 @@ std::vector<std::string> textFileLines(const char* text, std::size_t length,
                                        std::size_t mostLines = std::numeric_limits<std::size_t>::max(),
                                        std::size_t longestLine = std::numeric_limits<std::size_t>::max());
 
+// GDAL's reader of the header takes its first 50 lines, and stops at a line longer than 1000 bytes.
+inline constexpr std::size_t readerLineCount = 50;
+inline constexpr std::size_t readerLineBytes = 1000;
+
 // The lines GDAL's reader takes from the header text of length bytes, zero bytes included.
 std::vector<ReaderLine> readerLines(const char* text, std::size_t length);
 
