@@ -19,6 +19,11 @@ extern const char separator;
 std::size_t lastSeparator(const std::string& path);
 // path's directory: "." when it names none, "/" for a file at the root.
 std::string directoryOf(const std::string& path);
+// path's last name, after its last separator.
+inline std::string fileNameOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
 
 // The system's text for its latest failed call.
 std::string lastSystemError();

@@ -43,15 +43,10 @@ private:
     std::uint64_t size_;
 };
 
-std::string fileName(const std::string& path) {
-    const std::size_t separator = system::lastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 // The names GDAL's reader tries for a side file whose joined name is joined, without listing the folder: that
 // name, then its file name in capitals, then in small letters.
 std::vector<std::string> readerCandidates(const std::string& joined) {
-    const std::string name = fileName(joined);
+    const std::string name = system::fileNameOf(joined);
     const std::string folder = joined.substr(0, joined.size() - name.size());
     return {joined, folder + rules::asciiUpperText(name), folder + rules::asciiLowerText(name)};
 }
@@ -102,10 +97,10 @@ void reportSideCase(const std::string& imagePath, const std::optional<std::strin
         return;
     }
     addFinding(findings, Severity::warning, "side-file-case",
-               "the module reads " + fileName(*found) + " for " + fileName(imagePath) +
-                   ", whose name differs in letter case from " + fileName(*joined) +
+               "the module reads " + system::fileNameOf(*found) + " for " + system::fileNameOf(imagePath) +
+                   ", whose name differs in letter case from " + system::fileNameOf(*joined) +
                    ": a reader that matches letter case misses it, GDAL's own reader too where it does not list the " +
-                   "folder (GDAL_DISABLE_READDIR_ON_OPEN, web servers); name it " + fileName(*joined));
+                   "folder (GDAL_DISABLE_READDIR_ON_OPEN, web servers); name it " + system::fileNameOf(*joined));
 }
 
 // The entry GDAL's reader sets from a ".clr" line; empty for a line it passes over.
@@ -137,7 +132,7 @@ void reportColourFile(const std::optional<std::string>& path, std::vector<Findin
     if (!path) {
         return;
     }
-    const std::string name = fileName(*path);
+    const std::string name = system::fileNameOf(*path);
     std::string error;
     const std::optional<std::vector<char>> text = readSideFileText(*path, "colour file", error);
     if (!text) {
@@ -356,7 +351,7 @@ void reportStatistics(const std::string& imagePath, const ImageFile& file, const
             continue;
         }
         addFinding(findings, Severity::warning, "stx-range",
-                   fileName(*path) + " gives band " + std::to_string(range.band) + " the range " +
+                   system::fileNameOf(*path) + " gives band " + std::to_string(range.band) + " the range " +
                        numberText(range.minimum) + " to " + numberText(range.maximum) + ", but its samples run from " +
                        numberText(samples.low) + " to " + numberText(samples.high) +
                        ": GDAL's reader shows the range it is given, and a stretch over it clips the samples outside; "
@@ -373,8 +368,8 @@ void reportSignature(const std::string& imagePath, const ImageFile& file, std::v
     const std::string format = foreignSignature(bytes.data(), count);
     if (!format.empty()) {
         addFinding(findings, Severity::warning, "foreign-signature",
-                   fileName(imagePath) + " begins as a " + format + " file does: GDAL may open it with its " + format +
-                       " driver instead, and fail or show something else");
+                   system::fileNameOf(imagePath) + " begins as a " + format + " file does: GDAL may open it with its " +
+                       format + " driver instead, and fail or show something else");
     }
 }
 

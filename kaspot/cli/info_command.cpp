@@ -139,11 +139,6 @@ void printTags(const ImageTags& tags) {
               << "colour map (320):        " << colourMapSummary(tags) << "\n";
 }
 
-std::string baseName(const std::string& path) {
-    const std::size_t separator = kaspotrd::host::system::lastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
 std::string sampleTypeText(const ImageFacts& facts) {
     if (!facts.bits) {
         return "not given";
@@ -218,7 +213,7 @@ std::string noDataText(const ImageFacts& facts) {
 std::string sideFilesText(const std::vector<std::string>& paths) {
     std::string names;
     for (const std::string& path : paths) {
-        names += (names.empty() ? "" : ", ") + kaspotrd::host::printableText(baseName(path));
+        names += (names.empty() ? "" : ", ") + kaspotrd::host::printableText(kaspotrd::host::system::fileNameOf(path));
     }
     return names.empty() ? "none" : names;
 }
@@ -229,8 +224,9 @@ std::string originText(const ImageFacts& facts) {
         return facts.placeLeftOut.empty() ? "none" : "none (" + kaspotrd::host::printableText(facts.placeLeftOut) + ")";
     }
     const GeoTransform& t = *facts.transform;
-    const std::string source =
-        facts.worldFile ? kaspotrd::host::printableText(baseName(*facts.worldFile)) : "the header";
+    const std::string source = facts.worldFile
+                                   ? kaspotrd::host::printableText(kaspotrd::host::system::fileNameOf(*facts.worldFile))
+                                   : "the header";
     return pairText(t[0], t[3]) + ", from " + source;
 }
 
