@@ -106,6 +106,28 @@ TEST(Resampler, MakesTheRowsGdalMakes) {
     }
 }
 
+// The source rows a column of two pixels' rows is read in, one after the other, into height rows of one, and the
+// places they were read into.
+struct RowsRead {
+    std::vector<std::uint32_t> rows;
+    std::set<const std::uint8_t*> places;
+};
+
+RowsRead readColumn(Resampling how, std::uint32_t sourceHeight, std::uint32_t height) {
+    const Resampler resampler(bytes, how, 2, sourceHeight, 1, height);
+    RowsRead read;
+    ResampledRows rows(resampler, [&read](std::uint32_t row, std::uint8_t* place) {
+        read.rows.push_back(row);
+        read.places.insert(place);
+        place[0] = place[1] = static_cast<std::uint8_t>(row);
+    });
+    std::uint8_t out = 0;
+    for (std::uint32_t row = 0; row < height; ++row) {
+        rows.next(&out);
+    }
+    return read;
+}
+
 // A source row is read once, whether it serves one output row or several, and none is read that no output row
 // needs (a nearest pixel's rows between centres).
 TEST(Resampler, ReadsEachRowOnceInOrder) {
@@ -120,17 +142,8 @@ TEST(Resampler, ReadsEachRowOnceInOrder) {
         {Resampling::nearest, 9, 3, {1, 4, 7}},
     };
     for (const Reads& c : cases) {
-        const Resampler resampler(bytes, c.how, 2, c.sourceHeight, 1, c.height);
-        std::vector<std::uint32_t> read;
-        ResampledRows rows(resampler, [&read](std::uint32_t row, std::uint8_t* place) {
-            read.push_back(row);
-            place[0] = place[1] = static_cast<std::uint8_t>(row);
-        });
-        std::uint8_t out = 0;
-        for (std::uint32_t row = 0; row < c.height; ++row) {
-            rows.next(&out);
-        }
-        EXPECT_EQ(read, c.want) << c.sourceHeight << " rows into " << c.height;
+        EXPECT_EQ(readColumn(c.how, c.sourceHeight, c.height).rows, c.want)
+            << c.sourceHeight << " rows into " << c.height;
     }
 }
 
@@ -147,17 +160,8 @@ TEST(Resampler, HoldsAFewRowsHoweverManyMakeAnOutputRow) {
         {Resampling::nearest, 1000, 2},
     };
     for (const Shrink& c : cases) {
-        const Resampler resampler(bytes, c.how, 2, c.sourceHeight, 1, c.height);
-        std::set<const std::uint8_t*> places;
-        ResampledRows rows(resampler, [&places](std::uint32_t row, std::uint8_t* place) {
-            places.insert(place);
-            place[0] = place[1] = static_cast<std::uint8_t>(row);
-        });
-        std::uint8_t out = 0;
-        for (std::uint32_t row = 0; row < c.height; ++row) {
-            rows.next(&out);
-        }
-        EXPECT_LE(places.size(), 2u) << c.sourceHeight << " rows into " << c.height;
+        EXPECT_LE(readColumn(c.how, c.sourceHeight, c.height).places.size(), 2u)
+            << c.sourceHeight << " rows into " << c.height;
     }
 }
 
