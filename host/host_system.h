@@ -21,8 +21,8 @@ std::size_t lastSeparator(const std::string& path);
 std::string directoryOf(const std::string& path);
 // path's last name, after its last separator.
 inline std::string fileNameOf(const std::string& path) {
-    const std::size_t separator = lastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
+    const std::size_t last = lastSeparator(path);
+    return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 // The system's text for its latest failed call.
